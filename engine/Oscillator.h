@@ -1,0 +1,25 @@
+#pragma once
+
+namespace tesk
+{
+
+// PolyBLEP residual at phase t for the phase increment dt: subtracted at a
+// falling edge, added at a rising one.
+float polyBlep (float t, float dt) noexcept;
+
+// The voice's one waveform generator, used for both VCOs and the LFO.
+// Wave 0 is a leaky-integrated saw (the "triangle"), wave 1 a saw, every
+// other wave a pulse of the given width. Every output passes a DC blocker.
+struct Oscillator
+{
+    double sampleRate = 48000.0;
+    float phase = 0.0f;      // 0 <= phase < 1
+    float integrator = 0.0f; // wave 0's state, never clamped
+    float dcState = 0.0f;
+
+    // One sample. When wrapped is not null it receives whether the phase
+    // wrapped during this call.
+    float process (float frequency, int wave, float pulseWidth, bool* wrapped) noexcept;
+};
+
+} // namespace tesk

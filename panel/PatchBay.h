@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tesk
+{
+
+class PluginProcessor;
+
+// The patch field: five output jacks on the left, seven input jacks on the
+// right. Dragging from an output to an input adds a cable; a right press on an
+// input removes every cable into it.
+//
+// The field keeps no copy of the cable list: it reads the processor's list at
+// every paint and edit and hands back a whole new list after each change, so
+// it never holds the processor's cable lock across its own work. Jacks sit at
+// fixed pixel positions; only the input column follows the right edge.
+class PatchBay : public juce::Component, public juce::Timer
+{
+public:
+    explicit PatchBay (PluginProcessor& processor);
+    ~PatchBay() override;
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void timerCallback() override;
+
+    // The input jack under a point, or -1.
+    int inputAt (juce::Point<float> p) const;
+
+    // One cable with its two plugs.
+    void drawCable (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour,
+                    bool highlight);
+
+    static constexpr int numOutputs = 5;
+    static constexpr int numInputs = 7;
+
+private:
+    juce::Point<float> outputJack (int index) const noexcept;
+    juce::Point<float> inputJack (int index) const noexcept;
+
+    PluginProcessor& processorRef;
+    int dragSource = -1; // output where the current drag began
+    int hoverInput = -1; // input under the dragged end
+    juce::Point<float> dragPosition;
+    float phase = 0.0f;  // hue animation of the dragged cable
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchBay)
+};
+
+} // namespace tesk

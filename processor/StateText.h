@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+
+namespace tesk
+{
+
+// How deep elements of a state block may nest. A saved state is three levels
+// deep; JUCE's XML parser and the value tree recurse once per level, so a
+// block nested thousands of levels deep would exhaust a host thread's stack.
+inline constexpr int maxStateNesting = 32;
+
+// Checks the XML text of a state block before JUCE's parser sees it. Accepts
+// only what a saved state can contain: an optional declaration, comments and
+// processing instructions, whitespace, and elements with quoted attributes
+// nested at most maxStateNesting deep. Refuses character data, CDATA,
+// document type declarations (their entities expand recursively and can read
+// files), malformed UTF-8 and anything the parser would not read the same way
+// as this check. Reads at most `size` bytes and stops at a zero byte.
+bool isPlainStateXml (const char* text, std::size_t size) noexcept;
+
+} // namespace tesk
