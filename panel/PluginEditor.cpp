@@ -128,16 +128,14 @@ PluginEditor::PluginEditor (PluginProcessor& processor)
         if (id > 0)
             processorRef.loadProgram (id - 1);
     };
-    prevButton.onClick = [this]
+    const auto selectNeighbour = [this] (int step)
     {
+        // Ids run from 1 to n and wrap around at both ends.
         const auto n = static_cast<int> (getFactoryPresets().size());
-        presetBox.setSelectedId ((presetBox.getSelectedId() + n - 2) % n + 1, juce::sendNotification);
+        presetBox.setSelectedId ((presetBox.getSelectedId() - 1 + step + n) % n + 1, juce::sendNotification);
     };
-    nextButton.onClick = [this]
-    {
-        const auto n = static_cast<int> (getFactoryPresets().size());
-        presetBox.setSelectedId (presetBox.getSelectedId() % n + 1, juce::sendNotification);
-    };
+    prevButton.onClick = [selectNeighbour] { selectNeighbour (-1); };
+    nextButton.onClick = [selectNeighbour] { selectNeighbour (1); };
     creditsButton.onClick = []
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Orvik CREDITS", creditsText,

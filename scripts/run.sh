@@ -3,14 +3,9 @@
 # program and VST3 plug-in) and starts the standalone program.
 set -eu
 . "$(dirname "$0")/common.sh"
-"$ROOT/scripts/setup.sh"
+build_release OrvikVeltrana_Standalone OrvikVeltrana_VST3
 
-BUILD="$ROOT/build/release"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DORVIK_BUILD_TESTS=OFF -DORVIK_BUILD_BENCHMARKS=OFF
-cmake --build "$BUILD" --parallel "$JOBS" --target OrvikVeltrana_Standalone OrvikVeltrana_VST3
-
-ARTEFACTS="$BUILD/OrvikVeltrana_artefacts/Release"
+ARTEFACTS="$RELEASE_BUILD/OrvikVeltrana_artefacts/Release"
 echo "VST3 plug-in: $ARTEFACTS/VST3/Orvik Veltrana.vst3"
 echo "Standalone:   $ARTEFACTS/Standalone/Orvik Veltrana"
 

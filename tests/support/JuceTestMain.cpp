@@ -8,6 +8,10 @@
 #include <atomic>
 #include <iostream>
 
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
 namespace
 {
 std::atomic<int> tolerated { 0 };
@@ -28,6 +32,20 @@ class AssertionLogger final : public juce::Logger
         std::cerr << message << std::endl;
     }
 };
+// This program is not a JUCE application, so JUCE leaves Xlib's default error
+// handler in place, and that ends the process on any X error. Under a virtual
+// display without a window manager, a window without a native title bar (an
+// alert box) raises one. Ignore X errors, as JUCE does for its applications.
+void ignoreXErrors()
+{
+   #if JUCE_LINUX
+    using Handler = int (*) (void*, void*);
+    static const Handler ignore = [] (void*, void*) { return 0; };
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
+            setHandler (ignore);
+   #endif
+}
 } // namespace
 
 namespace testsupport
@@ -43,6 +61,7 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        ignoreXErrors();
         AssertionLogger logger;
         juce::Logger::setCurrentLogger (&logger);
         result = RUN_ALL_TESTS();
