@@ -2,28 +2,19 @@
 // residuals, increment and width limits, the three wave shapes, the wrap flag
 // and the DC blocker.
 
+#include "EngineTestSupport.h"
 #include "Oscillator.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
 
 namespace
 {
 
 using tesk::Oscillator;
 using tesk::polyBlep;
-
-// Names parameterised cases after their table entry.
-struct CaseName
-{
-    template <typename Param>
-    std::string operator() (const ::testing::TestParamInfo<Param>& info) const
-    {
-        return info.param.name;
-    }
-};
+using testsupport::CaseName;
 
 constexpr int triangleWave = 0;
 constexpr int sawWave = 1;

@@ -1,6 +1,7 @@
 // A voice's record, its preparation, note control, cable table and the cable
 // sum. Rendering is covered in VoiceRenderTests.cpp.
 
+#include "EngineTestSupport.h"
 #include "Voice.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace
@@ -20,43 +20,11 @@ using tesk::EnvelopeStage;
 using tesk::ModDestination;
 using tesk::ModSource;
 using tesk::Voice;
-
-// Names parameterised cases after their table entry.
-struct CaseName
-{
-    template <typename Param>
-    std::string operator() (const ::testing::TestParamInfo<Param>& info) const
-    {
-        return info.param.name;
-    }
-};
-
-constexpr float inf = std::numeric_limits<float>::infinity();
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-
-// A voice is about half a megabyte: always on the heap.
-std::unique_ptr<Voice> makeVoice()
-{
-    return std::make_unique<Voice>();
-}
-
-Cable cable (ModSource source, ModDestination destination, float depth)
-{
-    Cable c;
-    c.source = static_cast<int32_t> (source);
-    c.destination = static_cast<int32_t> (destination);
-    c.depth = depth;
-    return c;
-}
-
-Cable rawCable (int32_t source, int32_t destination, float depth)
-{
-    Cable c;
-    c.source = source;
-    c.destination = destination;
-    c.depth = depth;
-    return c;
-}
+using testsupport::cable;
+using testsupport::CaseName;
+using testsupport::inf;
+using testsupport::makeVoice;
+using testsupport::nan;
 
 int dest (ModDestination d)
 {
@@ -459,12 +427,12 @@ TEST_P (VoiceSetCables, TakesAtMostTheFirstSixteenInOrder)
     // A full table first, so that leftovers beyond the new count show.
     std::vector<Cable> previous;
     for (int i = 0; i < 16; ++i)
-        previous.push_back (rawCable (1, 2, 100.0f + static_cast<float> (i)));
+        previous.push_back (cable (1, 2, 100.0f + static_cast<float> (i)));
     v->setCables (previous);
 
     std::vector<Cable> list;
     for (int i = 0; i < count; ++i)
-        list.push_back (rawCable (i % 5, i % 7, static_cast<float> (i)));
+        list.push_back (cable (i % 5, i % 7, static_cast<float> (i)));
     v->setCables (list);
 
     const int used = count < 16 ? count : 16;
@@ -514,7 +482,7 @@ TEST_F (ModulationSum, EachSourceReadsItsValue)
 
     for (const auto& row : rows)
     {
-        v->setCables ({ rawCable (row.source, dest (ModDestination::pwm1), 1.3f) });
+        v->setCables ({ cable (row.source, dest (ModDestination::pwm1), 1.3f) });
         const float expected = row.value * 1.3f * -0.7f;
         EXPECT_EQ (sum (ModDestination::pwm1), expected) << "source " << row.source;
     }
@@ -525,8 +493,8 @@ TEST_F (ModulationSum, OnlyCablesOfTheAskedDestinationCount)
     v->setCables ({
         cable (ModSource::lfo, ModDestination::cutoff, 1.0f),
         cable (ModSource::env, ModDestination::vca, 2.0f),
-        rawCable (0, 9, 1.0f),  // no such input
-        rawCable (0, -1, 1.0f), // no such input
+        cable (0, 9, 1.0f),  // no such input
+        cable (0, -1, 1.0f), // no such input
         cable (ModSource::velocity, ModDestination::cutoff, 0.5f),
     });
 

@@ -3,6 +3,7 @@
 // gain, the generator shared by all voices, pitch, cable effects, and that
 // nothing non-finite ever comes out.
 
+#include "EngineTestSupport.h"
 #include "Voice.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace
@@ -23,41 +22,11 @@ using tesk::EnvelopeStage;
 using tesk::ModDestination;
 using tesk::ModSource;
 using tesk::Voice;
-
-// Names parameterised cases after their table entry.
-struct CaseName
-{
-    template <typename Param>
-    std::string operator() (const ::testing::TestParamInfo<Param>& info) const
-    {
-        return info.param.name;
-    }
-};
-
-constexpr float inf = std::numeric_limits<float>::infinity();
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-
-// A voice is about half a megabyte: always on the heap.
-std::unique_ptr<Voice> preparedVoice (double rate = 48000.0)
-{
-    auto v = std::make_unique<Voice>();
-    v->prepare (rate);
-    return v;
-}
-
-Cable cable (int32_t source, int32_t destination, float depth)
-{
-    Cable c;
-    c.source = source;
-    c.destination = destination;
-    c.depth = depth;
-    return c;
-}
-
-Cable cable (ModSource source, ModDestination destination, float depth)
-{
-    return cable (static_cast<int32_t> (source), static_cast<int32_t> (destination), depth);
-}
+using testsupport::cable;
+using testsupport::CaseName;
+using testsupport::inf;
+using testsupport::nan;
+using testsupport::preparedVoice;
 
 // One-pole coefficient of a segment or glide time: x = max(T, 0.0001 s) x rate
 // formed in double, then 1 - e^(-1/x) in float.

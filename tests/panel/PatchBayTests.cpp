@@ -6,6 +6,7 @@
 #include "Palette.h"
 #include "PatchBay.h"
 #include "PluginProcessor.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +22,9 @@ namespace
 {
 
 using tesk::Cable;
+using testsupport::makeCable;
 
 constexpr juce::uint32 palette[] = { 0xffff8a2au, 0xff72dce8u, 0xffc7e94au, 0xffff4fa3u, 0xffa77cffu };
-
-Cable makeCable (int32_t source, int32_t destination, float depth, uint32_t colour)
-{
-    Cable c;
-    c.source = source;
-    c.destination = destination;
-    c.depth = depth;
-    c.colour = colour;
-    return c;
-}
 
 // Distinct cables, none of them into input 4 (CUTOFF) unless asked.
 std::vector<Cable> numberedCables (int count, int destination = 1)
@@ -43,6 +35,8 @@ std::vector<Cable> numberedCables (int count, int destination = 1)
     return list;
 }
 
+// Depth compared by value (any NaN matches any NaN), naming the cable that differs;
+// testsupport::sameCables compares the bits instead.
 ::testing::AssertionResult sameCables (const std::vector<Cable>& actual, const std::vector<Cable>& expected)
 {
     if (actual.size() != expected.size())

@@ -2,6 +2,7 @@
 // through tanh(0.42 x sum) on every channel, a note's pitch and level, the
 // return to silence, and clean numbers at every rate and block size.
 
+#include "../engine/EngineTestSupport.h"
 #include "PluginProcessor.h"
 #include "TestSupport.h"
 
@@ -26,22 +27,10 @@ using tesk::ModSource;
 using tesk::PluginProcessor;
 using tesk::SynthSettings;
 using tesk::Voice;
-
-using Bytes = std::vector<juce::uint8>;
-
-Bytes bytesOf (const juce::MidiMessage& m)
-{
-    return Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize());
-}
-
-Cable cable (ModSource source, ModDestination destination, float depth)
-{
-    Cable c;
-    c.source = static_cast<int32_t> (source);
-    c.destination = static_cast<int32_t> (destination);
-    c.depth = depth;
-    return c;
-}
+using testsupport::Bytes;
+using testsupport::bytesOf;
+using testsupport::cable;
+using testsupport::preparedVoice;
 
 std::unique_ptr<PluginProcessor> makeProcessor()
 {
@@ -69,10 +58,7 @@ struct ReferenceMix
     explicit ReferenceMix (double rate)
     {
         for (auto& v : voices)
-        {
-            v = std::make_unique<Voice>();
-            v->prepare (rate);
-        }
+            v = preparedVoice (rate);
     }
 
     void startBlock (const SynthSettings& settings, const std::vector<Cable>& cables)

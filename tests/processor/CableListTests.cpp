@@ -3,12 +3,12 @@
 // what the next save writes.
 
 #include "PluginProcessor.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -17,30 +17,8 @@ namespace
 
 using tesk::Cable;
 using tesk::PluginProcessor;
-
-Cable makeCable (int32_t source, int32_t destination, float depth, uint32_t colour)
-{
-    Cable c;
-    c.source = source;
-    c.destination = destination;
-    c.depth = depth;
-    c.colour = colour;
-    return c;
-}
-
-// Field for field, the depth compared by its bits.
-bool sameCables (const std::vector<Cable>& a, const std::vector<Cable>& b)
-{
-    if (a.size() != b.size())
-        return false;
-
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].source != b[i].source || a[i].destination != b[i].destination
-            || std::memcmp (&a[i].depth, &b[i].depth, sizeof (float)) != 0 || a[i].colour != b[i].colour)
-            return false;
-
-    return true;
-}
+using testsupport::makeCable;
+using testsupport::sameCables;
 
 int countChildren (const juce::ValueTree& tree, const char* type)
 {

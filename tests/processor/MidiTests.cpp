@@ -21,8 +21,8 @@ namespace
 
 using tesk::EnvelopeStage;
 using tesk::PluginProcessor;
-
-using Bytes = std::vector<juce::uint8>;
+using testsupport::Bytes;
+using testsupport::bytesOf;
 
 struct Event
 {
@@ -31,11 +31,6 @@ struct Event
 };
 
 using Events = std::vector<Event>;
-
-Bytes bytesOf (const juce::MidiMessage& m)
-{
-    return Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize());
-}
 
 Bytes noteOn (int note, int velocity = 100, int channel = 1)
 {

@@ -3,12 +3,11 @@
 
 #include "FactoryPresets.h"
 #include "PluginProcessor.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,54 +18,16 @@ namespace
 using tesk::Cable;
 using tesk::PluginProcessor;
 using tesk::SynthSettings;
-
-Cable makeCable (int32_t source, int32_t destination, float depth, uint32_t colour)
-{
-    Cable c;
-    c.source = source;
-    c.destination = destination;
-    c.depth = depth;
-    c.colour = colour;
-    return c;
-}
-
-bool sameCables (const std::vector<Cable>& a, const std::vector<Cable>& b)
-{
-    if (a.size() != b.size())
-        return false;
-
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].source != b[i].source || a[i].destination != b[i].destination
-            || std::memcmp (&a[i].depth, &b[i].depth, sizeof (float)) != 0 || a[i].colour != b[i].colour)
-            return false;
-
-    return true;
-}
-
-float plainValue (PluginProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue (id)->load();
-}
+using testsupport::makeCable;
+using testsupport::normalisedValues;
+using testsupport::plainValue;
+using testsupport::sameCables;
+using testsupport::save;
 
 void setPlain (PluginProcessor& p, const char* id, float plain)
 {
     auto* parameter = p.apvts.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-
-std::vector<float> normalisedValues (PluginProcessor& p)
-{
-    std::vector<float> values;
-    for (auto* parameter : p.getParameters())
-        values.push_back (parameter->getValue());
-    return values;
-}
-
-std::string save (PluginProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return std::string (static_cast<const char*> (block.getData()), block.getSize());
 }
 
 struct Programs : ::testing::Test

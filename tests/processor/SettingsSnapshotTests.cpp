@@ -2,6 +2,7 @@
 // its choice tables and flags, when a change reaches the voices, and what
 // happens to values that are not finite.
 
+#include "../engine/EngineTestSupport.h"
 #include "PluginProcessor.h"
 #include "TestSupport.h"
 
@@ -22,9 +23,8 @@ namespace
 
 using tesk::PluginProcessor;
 using tesk::SynthSettings;
-
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-constexpr float inf = std::numeric_limits<float>::infinity();
+using testsupport::inf;
+using testsupport::nan;
 
 // The record as 51 numbers in parameter order (the record's field order).
 std::array<double, 51> fields (const SynthSettings& s)

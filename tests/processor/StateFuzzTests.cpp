@@ -23,13 +23,7 @@ namespace
 
 using tesk::Cable;
 using tesk::PluginProcessor;
-
-std::string save (PluginProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return std::string (static_cast<const char*> (block.getData()), block.getSize());
-}
+using testsupport::save;
 
 // Real blocks to start from: presets with one or two cables, and a state with
 // twenty cables of every kind.

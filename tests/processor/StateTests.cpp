@@ -3,6 +3,7 @@
 // nothing, and saves, restores and cable edits running on different threads.
 
 #include "PluginProcessor.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
@@ -24,38 +24,13 @@ namespace
 
 using tesk::Cable;
 using tesk::PluginProcessor;
+using testsupport::makeCable;
+using testsupport::normalisedValues;
+using testsupport::plainValue;
+using testsupport::sameCables;
+using testsupport::save;
 
 //==============================================================================
-Cable makeCable (int32_t source, int32_t destination, float depth, uint32_t colour)
-{
-    Cable c;
-    c.source = source;
-    c.destination = destination;
-    c.depth = depth;
-    c.colour = colour;
-    return c;
-}
-
-bool sameCables (const std::vector<Cable>& a, const std::vector<Cable>& b)
-{
-    if (a.size() != b.size())
-        return false;
-
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].source != b[i].source || a[i].destination != b[i].destination
-            || std::memcmp (&a[i].depth, &b[i].depth, sizeof (float)) != 0 || a[i].colour != b[i].colour)
-            return false;
-
-    return true;
-}
-
-std::string save (PluginProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return std::string (static_cast<const char*> (block.getData()), block.getSize());
-}
-
 void restore (PluginProcessor& p, const std::string& bytes)
 {
     p.setStateInformation (bytes.data(), static_cast<int> (bytes.size()));
@@ -163,19 +138,6 @@ std::string patchesOf (const std::vector<Cable>& list)
                            + "\" depth=\"" + floatText (c.depth)
                            + "\" colour=\"" + std::to_string (c.colour) + "\"");
     return s + "</PATCHES>";
-}
-
-std::vector<float> normalisedValues (PluginProcessor& p)
-{
-    std::vector<float> values;
-    for (auto* parameter : p.getParameters())
-        values.push_back (parameter->getValue());
-    return values;
-}
-
-float plainValue (PluginProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue (id)->load();
 }
 
 // The plain value a parameter holds at its default, and at the top of its

@@ -1,0 +1,59 @@
+#pragma once
+
+// Helpers shared by the tests of the voice engine. Plain C++ only: the engine
+// tests build without JUCE, so nothing here may include it. Tests of the
+// processor may use it too.
+
+#include "Voice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace testsupport
+{
+// Names parameterised cases after their table entry.
+struct CaseName
+{
+    template <typename Param>
+    std::string operator() (const ::testing::TestParamInfo<Param>& info) const
+    {
+        return info.param.name;
+    }
+};
+
+inline constexpr float inf = std::numeric_limits<float>::infinity();
+inline constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+// A voice is about half a megabyte: always on the heap.
+inline std::unique_ptr<tesk::Voice> makeVoice()
+{
+    return std::make_unique<tesk::Voice>();
+}
+
+inline std::unique_ptr<tesk::Voice> preparedVoice (double rate = 48000.0)
+{
+    auto v = makeVoice();
+    v->prepare (rate);
+    return v;
+}
+
+// A cable by raw jack numbers, so also ones no jack has; the colour keeps its
+// default, which no voice looks at.
+inline tesk::Cable cable (int32_t source, int32_t destination, float depth)
+{
+    tesk::Cable c;
+    c.source = source;
+    c.destination = destination;
+    c.depth = depth;
+    return c;
+}
+
+inline tesk::Cable cable (tesk::ModSource source, tesk::ModDestination destination, float depth)
+{
+    return cable (static_cast<int32_t> (source), static_cast<int32_t> (destination), depth);
+}
+} // namespace testsupport
