@@ -46,7 +46,8 @@ std::vector<tesk::Cable> sixteenCables()
     return cables;
 }
 
-std::unique_ptr<tesk::Voice> makeVoice (const tesk::SynthSettings& settings, const std::vector<tesk::Cable>& cables, int note)
+std::unique_ptr<tesk::Voice> makeVoice (const tesk::SynthSettings& settings, const std::vector<tesk::Cable>& cables,
+                                        int note)
 {
     auto voice = std::make_unique<tesk::Voice>();
     voice->prepare (benchRate);
@@ -56,7 +57,8 @@ std::unique_ptr<tesk::Voice> makeVoice (const tesk::SynthSettings& settings, con
     return voice;
 }
 
-void renderSampleLoop (benchmark::State& state, const tesk::SynthSettings& settings, const std::vector<tesk::Cable>& cables)
+void renderSampleLoop (benchmark::State& state, const tesk::SynthSettings& settings,
+                       const std::vector<tesk::Cable>& cables)
 {
     FlushDenormals ftz;
     auto voice = makeVoice (settings, cables, 48);
@@ -107,8 +109,8 @@ void BM_EightVoices_Block512 (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    state.counters["realtime"] = benchmark::Counter (static_cast<double> (blockSize) / benchRate,
-                                                     benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["realtime"] =
+        benchmark::Counter (static_cast<double> (blockSize) / benchRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 } // namespace
 

@@ -33,8 +33,8 @@ void BM_ProcessBlock_EightHeldNotes (benchmark::State& state)
     }
 
     state.SetLabel (processor->getProgramName (static_cast<int> (state.range (0))).toStdString());
-    state.counters["realtime"] = benchmark::Counter (static_cast<double> (blockSize) / benchRate,
-                                                     benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["realtime"] =
+        benchmark::Counter (static_cast<double> (blockSize) / benchRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 } // namespace
 

@@ -12,12 +12,12 @@ namespace tesk
 // every factory preset stores one. Field order is the parameter order.
 struct SynthSettings
 {
-    int32_t osc1Wave = 1;         // 0 triangle, 1 saw, 2 square, 3 pulse
+    int32_t osc1Wave = 1; // 0 triangle, 1 saw, 2 square, 3 pulse
     int32_t osc2Wave = 2;
-    float osc1Semitones = 0.0f;   // octave offset
+    float osc1Semitones = 0.0f; // octave offset
     float osc2Semitones = -12.0f;
-    float osc2Tune = 0.0f;        // semitones
-    float pulseWidth1 = 0.5f;     // fraction of the period spent high
+    float osc2Tune = 0.0f;    // semitones
+    float pulseWidth1 = 0.5f; // fraction of the period spent high
     float pulseWidth2 = 0.5f;
     float drift = 0.12f;
     bool hardSync = false;
@@ -26,28 +26,28 @@ struct SynthSettings
     float subLevel = 0.28f;
     float noiseLevel = 0.0f;
     float mixerDrive = 0.2f;
-    float cutoff = 1800.0f;       // Hz
+    float cutoff = 1800.0f; // Hz
     float resonance = 0.22f;
     float filterEnv = 0.35f;
     float keyTrack = 0.35f;
-    float attack = 0.008f;        // seconds
-    float decay = 0.22f;          // seconds
-    float sustain = 0.62f;        // level
-    float release = 0.28f;        // seconds
-    float lfoRate = 3.5f;         // Hz
-    float lfoShape = 0.0f;        // below 0.5 triangle, otherwise square
-    float sampleHoldRate = 7.0f;  // Hz
+    float attack = 0.008f;       // seconds
+    float decay = 0.22f;         // seconds
+    float sustain = 0.62f;       // level
+    float release = 0.28f;       // seconds
+    float lfoRate = 3.5f;        // Hz
+    float lfoShape = 0.0f;       // below 0.5 triangle, otherwise square
+    float sampleHoldRate = 7.0f; // Hz
     float attenuverter = 1.0f;
-    float hpf = 20.0f;            // Hz
+    float hpf = 20.0f; // Hz
     float reverbMix = 0.08f;
     float reverbSize = 0.55f;
-    float output = -6.0f;         // dB
-    float glide = 0.0f;           // seconds
+    float output = -6.0f; // dB
+    float glide = 0.0f;   // seconds
     bool seqEnable = false;
     int32_t seqLength = 16;
-    float seqStepBeats = 0.25f;   // beats per step
+    float seqStepBeats = 0.25f; // beats per step
     float seqGate = 0.62f;
-    int32_t steps[16] = {};       // semitone offset per step
+    int32_t steps[16] = {}; // semitone offset per step
 };
 
 static_assert (std::is_trivially_copyable_v<SynthSettings>);

@@ -175,12 +175,23 @@ float Voice::modulationSum (int destination, float lfoIn, float envIn, float sam
         float value = 0.0f;
         switch (static_cast<ModSource> (cable.source))
         {
-            case ModSource::lfo:        value = lfoIn; break;
-            case ModSource::env:        value = envIn; break;
-            case ModSource::sampleHold: value = sampleHoldIn; break;
-            case ModSource::vco2:       value = vco2In; break;
-            case ModSource::velocity:   value = velocity; break;
-            default:                    break;
+            case ModSource::lfo:
+                value = lfoIn;
+                break;
+            case ModSource::env:
+                value = envIn;
+                break;
+            case ModSource::sampleHold:
+                value = sampleHoldIn;
+                break;
+            case ModSource::vco2:
+                value = vco2In;
+                break;
+            case ModSource::velocity:
+                value = velocity;
+                break;
+            default:
+                break;
         }
 
         sum += value * cable.depth * settings.attenuverter;
@@ -255,7 +266,8 @@ float Voice::renderSample() noexcept
     driftPhaseSlow += 0.23f / rate;
     if (driftPhaseSlow >= 1.0f)
         driftPhaseSlow -= 1.0f;
-    const float drift = (std::sin (twoPi * driftPhaseSlow) * 0.3f + std::sin (twoPi * driftPhaseFast)) * (s.drift * 0.065f);
+    const float drift =
+        (std::sin (twoPi * driftPhaseSlow) * 0.3f + std::sin (twoPi * driftPhaseFast)) * (s.drift * 0.065f);
 
     // 4. LFO; its rate input sees only the held random value and velocity.
     const float rateMod = modulationSum (static_cast<int> (ModDestination::lfoRate), 0.0f, 0.0f, sampleHoldValue, 0.0f);
@@ -280,16 +292,19 @@ float Voice::renderSample() noexcept
 
     // 7. Pitches as MIDI note numbers.
     const float bend = pitchBend + pitchBend;
-    const float note1 = modulationSum (static_cast<int> (ModDestination::vco1Pitch), lfoOut, env, sampleHold, 0.0f) * 12.0f
-                        + (((bend + pitch) + s.osc1Semitones) + drift);
-    const float note2 = modulationSum (static_cast<int> (ModDestination::vco2Pitch), lfoOut, env, sampleHold, 0.0f) * 12.0f
-                        + ((((bend + pitch) + s.osc2Semitones) + s.osc2Tune) - drift * 0.7f);
+    const float note1 =
+        modulationSum (static_cast<int> (ModDestination::vco1Pitch), lfoOut, env, sampleHold, 0.0f) * 12.0f
+        + (((bend + pitch) + s.osc1Semitones) + drift);
+    const float note2 =
+        modulationSum (static_cast<int> (ModDestination::vco2Pitch), lfoOut, env, sampleHold, 0.0f) * 12.0f
+        + ((((bend + pitch) + s.osc2Semitones) + s.osc2Tune) - drift * 0.7f);
     const float f1 = std::exp2 ((note1 - 69.0f) / 12.0f) * 440.0f;
     const float f2 = std::exp2 ((note2 - 69.0f) / 12.0f) * 440.0f;
 
     // 8. VCO 1, whose wrap drives hard sync and the sub-oscillator.
     bool wrapped = false;
-    const float width1 = modulationSum (static_cast<int> (ModDestination::pwm1), lfoOut, env, sampleHold, 0.0f) * 0.45f + s.pulseWidth1;
+    const float width1 =
+        modulationSum (static_cast<int> (ModDestination::pwm1), lfoOut, env, sampleHold, 0.0f) * 0.45f + s.pulseWidth1;
     const float out1 = osc1.process (f1, s.osc1Wave, width1, &wrapped);
     if (s.hardSync && wrapped)
     {
@@ -298,7 +313,8 @@ float Voice::renderSample() noexcept
     }
 
     // 9. VCO 2; the VCO 2 jack carries VCO 1 into PWM 2.
-    const float width2 = modulationSum (static_cast<int> (ModDestination::pwm2), lfoOut, env, sampleHold, out1) * 0.45f + s.pulseWidth2;
+    const float width2 =
+        modulationSum (static_cast<int> (ModDestination::pwm2), lfoOut, env, sampleHold, out1) * 0.45f + s.pulseWidth2;
     const float out2 = osc2.process (f2, s.osc2Wave, width2, nullptr);
 
     // 10. Sub-oscillator: a plain square one octave below VCO 1.
@@ -307,12 +323,14 @@ float Voice::renderSample() noexcept
 
     // 11. Noise and the saturating mixer.
     const float noise = static_cast<float> (static_cast<int32_t> (nextRandom() & 0xFFFFu) - 32768) / 32768.0f;
-    const float mix = std::tanh (((((out2 * s.osc2Level) + out1 * s.osc1Level) + subValue * s.subLevel) + noise * s.noiseLevel)
-                                 * (s.mixerDrive * 3.5f + 1.0f));
+    const float mix =
+        std::tanh (((((out2 * s.osc2Level) + out1 * s.osc1Level) + subValue * s.subLevel) + noise * s.noiseLevel)
+                   * (s.mixerDrive * 3.5f + 1.0f));
 
     // 12. Four-stage transistor-style ladder.
     const float cutoffMod = modulationSum (static_cast<int> (ModDestination::cutoff), lfoOut, env, sampleHold, out2);
-    float fc = std::exp2 (cutoffMod * 5.0f + ((pitch - 60.0f) * s.keyTrack / 12.0f + env * s.filterEnv * 7.0f)) * s.cutoff;
+    float fc =
+        std::exp2 (cutoffMod * 5.0f + ((pitch - 60.0f) * s.keyTrack / 12.0f + env * s.filterEnv * 7.0f)) * s.cutoff;
     const float highest = static_cast<float> (filter.sampleRate * 0.44);
     if (fc > highest)
         fc = highest;

@@ -11,7 +11,8 @@ namespace tesk
 {
 
 PanelLook::PanelLook()
-    : PanelLook (BinaryData::Orvik_vintage_knob_v2_png, static_cast<std::size_t> (BinaryData::Orvik_vintage_knob_v2_pngSize))
+    : PanelLook (BinaryData::Orvik_vintage_knob_v2_png,
+                 static_cast<std::size_t> (BinaryData::Orvik_vintage_knob_v2_pngSize))
 {
 }
 
@@ -65,8 +66,8 @@ void PanelLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, in
     {
         const float a = (endAngle - startAngle) * static_cast<float> (i) / 10.0f + startAngle;
         g.setColour (i <= lit ? orange.withAlpha (0.8f) : juce::Colour (0xffa9afa8u).withAlpha (0.5f));
-        g.drawLine (cx + std::sin (a) * (r + 2.0f), cy - std::cos (a) * (r + 2.0f),
-                    cx + std::sin (a) * (r + 5.0f), cy - std::cos (a) * (r + 5.0f), 1.0f);
+        g.drawLine (cx + std::sin (a) * (r + 2.0f), cy - std::cos (a) * (r + 2.0f), cx + std::sin (a) * (r + 5.0f),
+                    cy - std::cos (a) * (r + 5.0f), 1.0f);
     }
 
     g.setColour (juce::Colours::black.withAlpha (0.62f));
@@ -82,7 +83,8 @@ void PanelLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, in
         const juce::Graphics::ScopedSaveState saved (g);
         g.addTransform (juce::AffineTransform::rotation (theta, cx, cy));
         const float s = 2.18f * r;
-        g.drawImage (knobImageFor (s), { cx - s / 2.0f, cy - s / 2.0f, s, s }, juce::RectanglePlacement::stretchToFit, false);
+        g.drawImage (knobImageFor (s), { cx - s / 2.0f, cy - s / 2.0f, s, s }, juce::RectanglePlacement::stretchToFit,
+                     false);
     }
     else
     {

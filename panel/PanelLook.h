@@ -28,8 +28,8 @@ public:
 
     void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down) override;
 
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
-                           float startAngle, float endAngle, juce::Slider& slider) override;
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position, float startAngle,
+                           float endAngle, juce::Slider& slider) override;
 
     // The knob picture cropped to the square the knob fills; null when the
     // picture did not decode.

@@ -12,7 +12,7 @@ namespace tesk
 namespace
 {
 const char* const outputNames[PatchBay::numOutputs] = { "LFO", "ENV", "S&H", "VCO 2", "VELOCITY" };
-const char* const inputNames[PatchBay::numInputs] = { "VCO 1 PITCH", "VCO 2 PITCH", "PWM 1", "PWM 2",
+const char* const inputNames[PatchBay::numInputs] = { "VCO 1 PITCH", "VCO 2 PITCH", "PWM 1",   "PWM 2",
                                                       "CUTOFF",      "VCA",         "LFO RATE" };
 
 // Colours of new cables, chosen by the number of cables already patched.
@@ -84,9 +84,9 @@ void PatchBay::mouseDown (const juce::MouseEvent& e)
         if (input >= 0)
         {
             auto list = processorRef.getCables();
-            list.erase (std::remove_if (list.begin(), list.end(),
-                                        [input] (const Cable& c) { return c.destination == input; }),
-                        list.end());
+            list.erase (
+                std::remove_if (list.begin(), list.end(), [input] (const Cable& c) { return c.destination == input; }),
+                list.end());
             processorRef.setCables (std::move (list));
             repaint();
         }
@@ -136,8 +136,8 @@ void PatchBay::paint (juce::Graphics& g)
     const int width = getWidth();
     const int height = getHeight();
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff17201du), 0.0f, 0.0f, ink,
-                                             static_cast<float> (width), static_cast<float> (height), false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff17201du), 0.0f, 0.0f, ink, static_cast<float> (width),
+                                             static_cast<float> (height), false));
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 5.0f);
 
     g.setColour (steel);
@@ -182,7 +182,8 @@ void PatchBay::paint (juce::Graphics& g)
     const auto list = processorRef.getCables();
     const auto drawn = std::min (list.size(), maxDrawnCables);
     for (std::size_t i = 0; i < drawn; ++i)
-        drawCable (g, outputJack (list[i].source), inputJack (list[i].destination), juce::Colour (list[i].colour), false);
+        drawCable (g, outputJack (list[i].source), inputJack (list[i].destination), juce::Colour (list[i].colour),
+                   false);
 
     if (dragSource >= 0)
     {

@@ -45,7 +45,7 @@ private:
     int dragSource = -1; // output where the current drag began
     int hoverInput = -1; // input under the dragged end
     juce::Point<float> dragPosition;
-    float phase = 0.0f;  // hue animation of the dragged cable
+    float phase = 0.0f; // hue animation of the dragged cable
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchBay)
 };

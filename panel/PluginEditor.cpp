@@ -20,15 +20,33 @@ struct KnobRow
 
 // The order is the knobs' index, which the layout below refers to.
 const KnobRow knobTable[] = {
-    { "osc2Tune", "VCO 2 TUNE" },     { "pulseWidth1", "PULSE WIDTH 1" }, { "pulseWidth2", "PULSE WIDTH 2" },
-    { "drift", "DRIFT" },             { "osc1Level", "VCO 1" },           { "osc2Level", "VCO 2" },
-    { "subLevel", "SUB" },            { "noiseLevel", "NOISE" },          { "mixerDrive", "MIX DRIVE" },
-    { "cutoff", "FILTER" },           { "resonance", "RESONANCE" },       { "filterEnv", "ENV AMOUNT" },
-    { "keyTrack", "KEY TRACK" },      { "attack", "ATTACK" },             { "decay", "DECAY" },
-    { "sustain", "SUSTAIN" },         { "release", "RELEASE" },           { "lfoRate", "LFO RATE" },
-    { "sampleHoldRate", "S&H RATE" }, { "attenuverter", "ATTENUVERTER" }, { "hpf", "HPF" },
-    { "reverbMix", "REVERB" },        { "reverbSize", "SIZE" },           { "output", "OUTPUT" },
-    { "glide", "GLIDE" },             { "seqLength", "STEPS" },           { "seqGate", "GATE" },
+    { "osc2Tune", "VCO 2 TUNE" },
+    { "pulseWidth1", "PULSE WIDTH 1" },
+    { "pulseWidth2", "PULSE WIDTH 2" },
+    { "drift", "DRIFT" },
+    { "osc1Level", "VCO 1" },
+    { "osc2Level", "VCO 2" },
+    { "subLevel", "SUB" },
+    { "noiseLevel", "NOISE" },
+    { "mixerDrive", "MIX DRIVE" },
+    { "cutoff", "FILTER" },
+    { "resonance", "RESONANCE" },
+    { "filterEnv", "ENV AMOUNT" },
+    { "keyTrack", "KEY TRACK" },
+    { "attack", "ATTACK" },
+    { "decay", "DECAY" },
+    { "sustain", "SUSTAIN" },
+    { "release", "RELEASE" },
+    { "lfoRate", "LFO RATE" },
+    { "sampleHoldRate", "S&H RATE" },
+    { "attenuverter", "ATTENUVERTER" },
+    { "hpf", "HPF" },
+    { "reverbMix", "REVERB" },
+    { "reverbSize", "SIZE" },
+    { "output", "OUTPUT" },
+    { "glide", "GLIDE" },
+    { "seqLength", "STEPS" },
+    { "seqGate", "GATE" },
 };
 
 struct Section
@@ -39,14 +57,10 @@ struct Section
 };
 
 const Section sections[] = {
-    { "DUAL VOLTAGE OSCILLATORS", orange, 18, 106, 344, 254 },
-    { "SATURATING MIXER", lime, 18, 370, 344, 225 },
-    { "24 dB TRANSISTOR LADDER", orange, 372, 106, 340, 254 },
-    { "CONTOUR + VCA", cyan, 372, 370, 340, 225 },
-    { "CLOCKED SEQUENCER", lime, 18, 605, 694, 236 },
-    { "PATCH FIELD", cyan, 722, 106, 700, 344 },
-    { "MODULATION + UTILITY", cyan, 722, 460, 348, 381 },
-    { "SPACE + OUTPUT", orange, 1080, 460, 342, 381 },
+    { "DUAL VOLTAGE OSCILLATORS", orange, 18, 106, 344, 254 }, { "SATURATING MIXER", lime, 18, 370, 344, 225 },
+    { "24 dB TRANSISTOR LADDER", orange, 372, 106, 340, 254 }, { "CONTOUR + VCA", cyan, 372, 370, 340, 225 },
+    { "CLOCKED SEQUENCER", lime, 18, 605, 694, 236 },          { "PATCH FIELD", cyan, 722, 106, 700, 344 },
+    { "MODULATION + UTILITY", cyan, 722, 460, 348, 381 },      { "SPACE + OUTPUT", orange, 1080, 460, 342, 381 },
 };
 
 const juce::Colour backgroundColour { 0xff252c29u };
@@ -63,10 +77,13 @@ const char* const creditsText = "Orvik Veltrana v0.2.0\n"
 } // namespace
 
 PluginEditor::PluginEditor (PluginProcessor& processor)
-    : AudioProcessorEditor (processor), processorRef (processor), patchBay (processor)
+    : AudioProcessorEditor (processor),
+      processorRef (processor),
+      patchBay (processor)
 {
-    panelImage = juce::ImageFileFormat::loadFrom (BinaryData::Orvik_dark_brushed_metal_v2_png,
-                                                  static_cast<std::size_t> (BinaryData::Orvik_dark_brushed_metal_v2_pngSize));
+    panelImage =
+        juce::ImageFileFormat::loadFrom (BinaryData::Orvik_dark_brushed_metal_v2_png,
+                                         static_cast<std::size_t> (BinaryData::Orvik_dark_brushed_metal_v2_pngSize));
 
     auto& state = processor.apvts;
 
@@ -247,7 +264,8 @@ void PluginEditor::paint (juce::Graphics& g)
         const int x0 = (313 * i + 29) % std::max (width, 1);
         const int row = (197 * i + 61) % std::max (height, 1);
         const int x1 = std::min (x0 + 70 + 31 * (i % 5), width);
-        g.drawLine (static_cast<float> (x0), static_cast<float> (row), static_cast<float> (x1), static_cast<float> (row), 0.6f);
+        g.drawLine (static_cast<float> (x0), static_cast<float> (row), static_cast<float> (x1),
+                    static_cast<float> (row), 0.6f);
     }
 
     g.setColour (orange.darker (0.15f));
@@ -287,7 +305,8 @@ void PluginEditor::paint (juce::Graphics& g)
         g.drawText (juce::String (n), toPixels (260 + 27 * (n - 1), 641, 24, 14), juce::Justification::centred, true);
 }
 
-void PluginEditor::drawSection (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title, juce::Colour accent)
+void PluginEditor::drawSection (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title,
+                                juce::Colour accent)
 {
     const auto x = static_cast<float> (area.getX());
     const auto y = static_cast<float> (area.getY());
@@ -322,13 +341,15 @@ void PluginEditor::drawSection (juce::Graphics& g, juce::Rectangle<int> area, co
     g.setColour (accent);
     g.fillRect (x + 11.0f, y + 9.0f, 2.0f, 15.0f);
 
-    const juce::Point<float> screws[] = { { x + 9.0f, y + 9.0f }, { x + w - 9.0f, y + 9.0f },
-                                          { x + 9.0f, y + h - 9.0f }, { x + w - 9.0f, y + h - 9.0f } };
+    const juce::Point<float> screws[] = {
+        { x + 9.0f, y + 9.0f }, { x + w - 9.0f, y + 9.0f }, { x + 9.0f, y + h - 9.0f }, { x + w - 9.0f, y + h - 9.0f }
+    };
     for (const auto& c : screws)
     {
         g.setColour (juce::Colours::black.withAlpha (0.8f));
         g.fillEllipse (c.x - 4.0f, c.y - 4.0f, 8.0f, 8.0f);
-        g.setGradientFill (juce::ColourGradient (screwLight, c.x - 3.0f, c.y - 3.0f, screwDark, c.x + 3.0f, c.y + 3.0f, false));
+        g.setGradientFill (
+            juce::ColourGradient (screwLight, c.x - 3.0f, c.y - 3.0f, screwDark, c.x + 3.0f, c.y + 3.0f, false));
         g.fillEllipse (c.x - 3.0f, c.y - 3.0f, 6.0f, 6.0f);
         g.setColour (juce::Colours::black.withAlpha (0.8f));
         g.drawLine (c.x - 1.7f, c.y + 1.7f, c.x + 1.7f, c.y - 1.7f, 0.8f);

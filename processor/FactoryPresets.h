@@ -16,8 +16,7 @@ struct Preset
 {
     // Copies both texts (zero-terminated UTF-8), the settings and the cables;
     // the cable storage is sized to the list, so an empty list allocates nothing.
-    Preset (const char* category, const char* name, const SynthSettings& settings,
-            std::initializer_list<Cable> cables);
+    Preset (const char* category, const char* name, const SynthSettings& settings, std::initializer_list<Cable> cables);
 
     // Takes over the texts and the cable storage. The source is left with empty
     // texts and an empty cable list that owns no storage.
@@ -29,8 +28,8 @@ struct Preset
 
     ~Preset();
 
-    std::string category;      // UTF-8
-    std::string name;          // UTF-8, may hold " \xE2\x80\x94 " (an em dash)
+    std::string category; // UTF-8
+    std::string name;     // UTF-8, may hold " \xE2\x80\x94 " (an em dash)
     SynthSettings settings;
     std::vector<Cable> cables; // exactly this preset's cables, in stored order
 };

@@ -28,10 +28,10 @@ struct ParameterSpec
     ParameterKind kind;
     float minimum;
     float maximum;
-    float interval;     // linear float ranges; 0 marks a skewed range
-    float centre;       // skewed ranges: the value at half travel
-    float defaultValue; // plain units; a choice's index; a toggle's 0 or 1
-    const char* label;  // floats only
+    float interval;                     // linear float ranges; 0 marks a skewed range
+    float centre;                       // skewed ranges: the value at half travel
+    float defaultValue;                 // plain units; a choice's index; a toggle's 0 or 1
+    const char* label;                  // floats only
     std::array<const char*, 5> choices; // choice texts, unused entries null
 };
 
@@ -43,12 +43,14 @@ using K = ParameterKind;
 constexpr std::array<const char*, 5> waves { "Triangle", "Saw", "Square", "Pulse", nullptr };
 constexpr std::array<const char*, 5> none {};
 
-constexpr ParameterSpec linear (const char* id, const char* name, float lo, float hi, float step, float def, const char* label = "")
+constexpr ParameterSpec linear (const char* id, const char* name, float lo, float hi, float step, float def,
+                                const char* label = "")
 {
     return { id, name, K::floating, lo, hi, step, 0.0f, def, label, none };
 }
 
-constexpr ParameterSpec skewed (const char* id, const char* name, float lo, float hi, float centre, float def, const char* label)
+constexpr ParameterSpec skewed (const char* id, const char* name, float lo, float hi, float centre, float def,
+                                const char* label)
 {
     return { id, name, K::floating, lo, hi, 0.0f, centre, def, label, none };
 }
@@ -58,7 +60,9 @@ constexpr ParameterSpec choice (const char* id, const char* name, std::array<con
     int count = 0;
     while (count < 5 && texts[static_cast<std::size_t> (count)] != nullptr)
         ++count;
-    return { id, name, K::choice, 0.0f, static_cast<float> (count - 1), 1.0f, 0.0f, static_cast<float> (def), "", texts };
+    return {
+        id, name, K::choice, 0.0f, static_cast<float> (count - 1), 1.0f, 0.0f, static_cast<float> (def), "", texts
+    };
 }
 
 constexpr ParameterSpec toggle (const char* id, const char* name)
@@ -68,7 +72,10 @@ constexpr ParameterSpec toggle (const char* id, const char* name)
 
 constexpr ParameterSpec integer (const char* id, const char* name, int lo, int hi, int def)
 {
-    return { id, name, K::integer, static_cast<float> (lo), static_cast<float> (hi), 1.0f, 0.0f, static_cast<float> (def), "", none };
+    return {
+        id, name, K::integer, static_cast<float> (lo), static_cast<float> (hi), 1.0f, 0.0f, static_cast<float> (def),
+        "", none
+    };
 }
 } // namespace detail
 

@@ -68,8 +68,10 @@ juce::int64 readWrappingInteger (const juce::var& value) noexcept
 Cable readCable (const juce::ValueTree& node) noexcept
 {
     Cable cable;
-    cable.source = static_cast<int32_t> (static_cast<juce::uint32> (readWrappingInteger (node.getProperty (sourceId, 0))));
-    cable.destination = static_cast<int32_t> (static_cast<juce::uint32> (readWrappingInteger (node.getProperty (destinationId, 0))));
+    cable.source =
+        static_cast<int32_t> (static_cast<juce::uint32> (readWrappingInteger (node.getProperty (sourceId, 0))));
+    cable.destination =
+        static_cast<int32_t> (static_cast<juce::uint32> (readWrappingInteger (node.getProperty (destinationId, 0))));
     const auto depth = static_cast<float> (node.getProperty (depthId, 0.0));
     cable.depth = std::isfinite (depth) ? depth : 0.0f;
     cable.colour = static_cast<uint32_t> (readWrappingInteger (node.getProperty (colourId, 0)));
@@ -125,11 +127,26 @@ PluginProcessor::PluginProcessor()
 
 PluginProcessor::~PluginProcessor() = default;
 
-const juce::String PluginProcessor::getName() const { return "Orvik Veltrana"; }
-double PluginProcessor::getTailLengthSeconds() const { return 4.0; }
-bool PluginProcessor::acceptsMidi() const { return true; }
-bool PluginProcessor::producesMidi() const { return false; }
-bool PluginProcessor::hasEditor() const { return true; }
+const juce::String PluginProcessor::getName() const
+{
+    return "Orvik Veltrana";
+}
+double PluginProcessor::getTailLengthSeconds() const
+{
+    return 4.0;
+}
+bool PluginProcessor::acceptsMidi() const
+{
+    return true;
+}
+bool PluginProcessor::producesMidi() const
+{
+    return false;
+}
+bool PluginProcessor::hasEditor() const
+{
+    return true;
+}
 void PluginProcessor::releaseResources() {}
 void PluginProcessor::changeProgramName (int, const juce::String&) {}
 
@@ -162,8 +179,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
     const auto addFloatParameter = [&layout] (const char* id, const char* name, juce::NormalisableRange<float> range,
                                               float defaultValue, const char* label)
     {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
-                                                                 juce::AudioParameterFloatAttributes().withLabel (label)));
+        layout.add (
+            std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
+                                                         juce::AudioParameterFloatAttributes().withLabel (label)));
     };
 
     for (const auto& spec : parameterTable)
@@ -519,17 +537,24 @@ void PluginProcessor::loadProgram (int index)
     };
     const auto octaveChoice = [] (float semitones, bool hasTwoFoot)
     {
-        if (semitones <= -24.0f) return 0.0f;
-        if (semitones <= -12.0f) return 1.0f;
-        if (semitones < 12.0f) return 2.0f;
-        if (! hasTwoFoot || semitones < 24.0f) return 3.0f;
+        if (semitones <= -24.0f)
+            return 0.0f;
+        if (semitones <= -12.0f)
+            return 1.0f;
+        if (semitones < 12.0f)
+            return 2.0f;
+        if (! hasTwoFoot || semitones < 24.0f)
+            return 3.0f;
         return 4.0f;
     };
     const auto rateChoice = [] (float beats)
     {
-        if (beats <= 0.125f) return 0.0f;
-        if (beats <= 0.25f) return 1.0f;
-        if (beats <= 0.5f) return 2.0f;
+        if (beats <= 0.125f)
+            return 0.0f;
+        if (beats <= 0.25f)
+            return 1.0f;
+        if (beats <= 0.5f)
+            return 2.0f;
         return 3.0f;
     };
     const auto onOff = [] (bool b) { return b ? 1.0f : 0.0f; };

@@ -59,8 +59,8 @@ public:
     // other character is refused rather than second-guessed.
     static bool isNameChar (char c) noexcept
     {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-               || c == '_' || c == '-' || c == ':' || c == '.';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+               || c == ':' || c == '.';
     }
 
     // A name starts with a letter, '_' or ':' as XML requires; the parser
@@ -107,8 +107,8 @@ bool isValidUtf8 (const char* text, std::size_t size) noexcept
 
         // No overlong forms, no surrogates, nothing above U+10FFFF.
         const auto second = static_cast<unsigned char> (extra > 0 ? text[i + 1] : 0);
-        if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second > 0x9f)
-            || (lead == 0xf0 && second < 0x90) || (lead == 0xf4 && second > 0x8f))
+        if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second > 0x9f) || (lead == 0xf0 && second < 0x90)
+            || (lead == 0xf4 && second > 0x8f))
             return false;
 
         i += extra + 1;

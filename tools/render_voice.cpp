@@ -32,17 +32,29 @@ struct Field
     bool SynthSettings::*boolField;
 };
 
-#define F(n) Field { #n, &SynthSettings::n, nullptr, nullptr }
-#define I(n) Field { #n, nullptr, &SynthSettings::n, nullptr }
-#define B(n) Field { #n, nullptr, nullptr, &SynthSettings::n }
+#define F(n)                                                                                                           \
+ Field                                                                                                                 \
+ {                                                                                                                     \
+#  n, &SynthSettings::n, nullptr, nullptr                                                                              \
+ }
+#define I(n)                                                                                                           \
+ Field                                                                                                                 \
+ {                                                                                                                     \
+#  n, nullptr, &SynthSettings::n, nullptr                                                                              \
+ }
+#define B(n)                                                                                                           \
+ Field                                                                                                                 \
+ {                                                                                                                     \
+#  n, nullptr, nullptr, &SynthSettings::n                                                                              \
+ }
 
 const Field fields[] = {
-    I (osc1Wave), I (osc2Wave), F (osc1Semitones), F (osc2Semitones), F (osc2Tune), F (pulseWidth1),
-    F (pulseWidth2), F (drift), B (hardSync), F (osc1Level), F (osc2Level), F (subLevel), F (noiseLevel),
-    F (mixerDrive), F (cutoff), F (resonance), F (filterEnv), F (keyTrack), F (attack), F (decay),
-    F (sustain), F (release), F (lfoRate), F (lfoShape), F (sampleHoldRate), F (attenuverter), F (hpf),
-    F (reverbMix), F (reverbSize), F (output), F (glide), B (seqEnable), I (seqLength), F (seqStepBeats),
-    F (seqGate),
+    I (osc1Wave),       I (osc2Wave),     F (osc1Semitones), F (osc2Semitones), F (osc2Tune),   F (pulseWidth1),
+    F (pulseWidth2),    F (drift),        B (hardSync),      F (osc1Level),     F (osc2Level),  F (subLevel),
+    F (noiseLevel),     F (mixerDrive),   F (cutoff),        F (resonance),     F (filterEnv),  F (keyTrack),
+    F (attack),         F (decay),        F (sustain),       F (release),       F (lfoRate),    F (lfoShape),
+    F (sampleHoldRate), F (attenuverter), F (hpf),           F (reverbMix),     F (reverbSize), F (output),
+    F (glide),          B (seqEnable),    I (seqLength),     F (seqStepBeats),  F (seqGate),
 };
 
 #undef F

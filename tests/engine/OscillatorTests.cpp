@@ -41,7 +41,9 @@ struct BlepCase
     float t, dt, expected;
 };
 
-class PolyBlepValues : public ::testing::TestWithParam<BlepCase> {};
+class PolyBlepValues : public ::testing::TestWithParam<BlepCase>
+{
+};
 
 TEST_P (PolyBlepValues, MatchesTheResidualPolynomials)
 {
@@ -51,16 +53,15 @@ TEST_P (PolyBlepValues, MatchesTheResidualPolynomials)
 
 // Values chosen so that every step is exact in float.
 INSTANTIATE_TEST_SUITE_P (EdgeRegions, PolyBlepValues,
-    ::testing::Values (
-        BlepCase { 0.0f, 0.25f, -1.0f },        // the edge itself
-        BlepCase { 0.0625f, 0.25f, -0.5625f },  // u = 0.25
-        BlepCase { 0.125f, 0.25f, -0.25f },     // u = 0.5
-        BlepCase { 0.25f, 0.25f, 0.0f },        // t == dt: outside (strict)
-        BlepCase { 0.5f, 0.25f, 0.0f },         // between the edges
-        BlepCase { 0.75f, 0.25f, 0.0f },        // t == 1 - dt: outside (strict)
-        BlepCase { 0.875f, 0.25f, 0.25f },      // u = -0.5
-        BlepCase { 0.9375f, 0.25f, 0.5625f },   // u = -0.25
-        BlepCase { 0.5f, 0.0000001f, 0.0f }));
+                          ::testing::Values (BlepCase { 0.0f, 0.25f, -1.0f },       // the edge itself
+                                             BlepCase { 0.0625f, 0.25f, -0.5625f }, // u = 0.25
+                                             BlepCase { 0.125f, 0.25f, -0.25f },    // u = 0.5
+                                             BlepCase { 0.25f, 0.25f, 0.0f },       // t == dt: outside (strict)
+                                             BlepCase { 0.5f, 0.25f, 0.0f },        // between the edges
+                                             BlepCase { 0.75f, 0.25f, 0.0f },       // t == 1 - dt: outside (strict)
+                                             BlepCase { 0.875f, 0.25f, 0.25f },     // u = -0.5
+                                             BlepCase { 0.9375f, 0.25f, 0.5625f },  // u = -0.25
+                                             BlepCase { 0.5f, 0.0000001f, 0.0f }));
 
 //==============================================================================
 // The phase after one call from phase 0 is the increment the oscillator used.
@@ -71,7 +72,9 @@ struct IncrementCase
     float expectedIncrement;
 };
 
-class OscillatorIncrement : public ::testing::TestWithParam<IncrementCase> {};
+class OscillatorIncrement : public ::testing::TestWithParam<IncrementCase>
+{
+};
 
 TEST_P (OscillatorIncrement, IsClampedTo45PercentAndOneTenMillionth)
 {
@@ -88,16 +91,15 @@ TEST_P (OscillatorIncrement, IsClampedTo45PercentAndOneTenMillionth)
 }
 
 INSTANTIATE_TEST_SUITE_P (Frequencies, OscillatorIncrement,
-    ::testing::Values (
-        IncrementCase { 4800.0f, 48000.0, 4800.0f / 48000.0f },
-        IncrementCase { 441.0f, 44100.0, 441.0f / 44100.0f },
-        IncrementCase { 21600.0f, 48000.0, 0.45f },   // exactly 0.45 x rate
-        IncrementCase { 22560.0f, 48000.0, 0.45f },   // 0.47 x rate
-        IncrementCase { 30000.0f, 48000.0, 0.45f },
-        IncrementCase { 1.0e30f, 48000.0, 0.45f },
-        IncrementCase { 0.0f, 48000.0, 0.0000001f },
-        IncrementCase { -440.0f, 48000.0, 0.0000001f },
-        IncrementCase { 0.001f, 48000.0, 0.0000001f }));
+                          ::testing::Values (IncrementCase { 4800.0f, 48000.0, 4800.0f / 48000.0f },
+                                             IncrementCase { 441.0f, 44100.0, 441.0f / 44100.0f },
+                                             IncrementCase { 21600.0f, 48000.0, 0.45f }, // exactly 0.45 x rate
+                                             IncrementCase { 22560.0f, 48000.0, 0.45f }, // 0.47 x rate
+                                             IncrementCase { 30000.0f, 48000.0, 0.45f },
+                                             IncrementCase { 1.0e30f, 48000.0, 0.45f },
+                                             IncrementCase { 0.0f, 48000.0, 0.0000001f },
+                                             IncrementCase { -440.0f, 48000.0, 0.0000001f },
+                                             IncrementCase { 0.001f, 48000.0, 0.0000001f }));
 
 TEST (OscillatorIncrement, FrequencyZeroBarelyMovesThePhase)
 {
@@ -124,7 +126,9 @@ struct WidthCase
     float expected;
 };
 
-class PulseWidthBounds : public ::testing::TestWithParam<WidthCase> {};
+class PulseWidthBounds : public ::testing::TestWithParam<WidthCase>
+{
+};
 
 TEST_P (PulseWidthBounds, ClampToTwoIncrementsFromEachEdge)
 {
@@ -156,22 +160,21 @@ TEST_P (PulseWidthBounds, ClampToTwoIncrementsFromEachEdge)
 }
 
 INSTANTIATE_TEST_SUITE_P (Widths, PulseWidthBounds,
-    ::testing::Values (
-        // Low frequency: the fixed bounds 0.03..0.97.
-        WidthCase { "Low099", 48.0f, 0.99f, 0.97f },
-        WidthCase { "Low001", 48.0f, 0.01f, 0.03f },
-        WidthCase { "Low05", 48.0f, 0.5f, 0.5f },
-        WidthCase { "LowNegative", 48.0f, -3.0f, 0.03f },
-        // dt = 0.1: the range is 0.2..0.8.
-        WidthCase { "Dt01Above", 4800.0f, 0.9f, 1.0f - (0.1f + 0.1f) },
-        WidthCase { "Dt01Below", 4800.0f, 0.1f, 0.1f + 0.1f },
-        WidthCase { "Dt01Inside", 4800.0f, 0.35f, 0.35f },
-        // dt = 0.3: the bounds cross (lower 0.6, upper 0.4). A setting above the
-        // upper bound gives the upper bound, any other the lower one.
-        WidthCase { "Dt03Half", 14400.0f, 0.5f, 1.0f - (0.3f + 0.3f) },
-        WidthCase { "Dt03Low", 14400.0f, 0.3f, 0.3f + 0.3f },
-        WidthCase { "Dt03High", 14400.0f, 0.95f, 1.0f - (0.3f + 0.3f) }),
-    CaseName());
+                          ::testing::Values (
+                              // Low frequency: the fixed bounds 0.03..0.97.
+                              WidthCase { "Low099", 48.0f, 0.99f, 0.97f }, WidthCase { "Low001", 48.0f, 0.01f, 0.03f },
+                              WidthCase { "Low05", 48.0f, 0.5f, 0.5f },
+                              WidthCase { "LowNegative", 48.0f, -3.0f, 0.03f },
+                              // dt = 0.1: the range is 0.2..0.8.
+                              WidthCase { "Dt01Above", 4800.0f, 0.9f, 1.0f - (0.1f + 0.1f) },
+                              WidthCase { "Dt01Below", 4800.0f, 0.1f, 0.1f + 0.1f },
+                              WidthCase { "Dt01Inside", 4800.0f, 0.35f, 0.35f },
+                              // dt = 0.3: the bounds cross (lower 0.6, upper 0.4). A setting above the
+                              // upper bound gives the upper bound, any other the lower one.
+                              WidthCase { "Dt03Half", 14400.0f, 0.5f, 1.0f - (0.3f + 0.3f) },
+                              WidthCase { "Dt03Low", 14400.0f, 0.3f, 0.3f + 0.3f },
+                              WidthCase { "Dt03High", 14400.0f, 0.95f, 1.0f - (0.3f + 0.3f) }),
+                          CaseName());
 
 //==============================================================================
 TEST (OscillatorWaves, SquareAndPulseAreTheSameVariableWidthPulse)
@@ -194,7 +197,8 @@ TEST (OscillatorWaves, SquareAndPulseAreTheSameVariableWidthPulse)
     Oscillator narrow, wide;
     float difference = 0.0f;
     for (int i = 0; i < 1000; ++i)
-        difference += std::fabs (narrow.process (440.0f, squareWave, 0.1f, nullptr) - wide.process (440.0f, squareWave, 0.5f, nullptr));
+        difference += std::fabs (narrow.process (440.0f, squareWave, 0.1f, nullptr)
+                                 - wide.process (440.0f, squareWave, 0.5f, nullptr));
     EXPECT_GT (difference, 100.0f);
 }
 
@@ -214,7 +218,8 @@ TEST (OscillatorWaves, PulseIsHighFromTheCycleStartAndSitsMidwayOnEachEdge)
     {
         Oscillator osc;
         osc.phase = probe[0];
-        EXPECT_EQ (osc.process (48.0f, squareWave, 0.25f, nullptr), afterFirstDcStep (probe[1])) << "phase " << probe[0];
+        EXPECT_EQ (osc.process (48.0f, squareWave, 0.25f, nullptr), afterFirstDcStep (probe[1]))
+            << "phase " << probe[0];
     }
 }
 

@@ -163,7 +163,7 @@ TEST (JackNumbers, ModSourceValues)
 {
     static_assert (std::is_same_v<std::underlying_type_t<ModSource>, int32_t>);
     const std::pair<ModSource, int> table[] = {
-        { ModSource::lfo, 0 }, { ModSource::env, 1 }, { ModSource::sampleHold, 2 },
+        { ModSource::lfo, 0 },  { ModSource::env, 1 },      { ModSource::sampleHold, 2 },
         { ModSource::vco2, 3 }, { ModSource::velocity, 4 },
     };
     for (const auto& [source, value] : table)
@@ -174,9 +174,8 @@ TEST (JackNumbers, ModDestinationValues)
 {
     static_assert (std::is_same_v<std::underlying_type_t<ModDestination>, int32_t>);
     const std::pair<ModDestination, int> table[] = {
-        { ModDestination::vco1Pitch, 0 }, { ModDestination::vco2Pitch, 1 },
-        { ModDestination::pwm1, 2 },      { ModDestination::pwm2, 3 },
-        { ModDestination::cutoff, 4 },    { ModDestination::vca, 5 },
+        { ModDestination::vco1Pitch, 0 }, { ModDestination::vco2Pitch, 1 }, { ModDestination::pwm1, 2 },
+        { ModDestination::pwm2, 3 },      { ModDestination::cutoff, 4 },    { ModDestination::vca, 5 },
         { ModDestination::lfoRate, 6 },
     };
     for (const auto& [destination, value] : table)
@@ -188,7 +187,7 @@ TEST (JackNumbers, EnvelopeStageValues)
 {
     static_assert (std::is_same_v<std::underlying_type_t<EnvelopeStage>, int32_t>);
     const std::pair<EnvelopeStage, int> table[] = {
-        { EnvelopeStage::idle, 0 },    { EnvelopeStage::attack, 1 }, { EnvelopeStage::decay, 2 },
+        { EnvelopeStage::idle, 0 },    { EnvelopeStage::attack, 1 },  { EnvelopeStage::decay, 2 },
         { EnvelopeStage::sustain, 3 }, { EnvelopeStage::release, 4 },
     };
     for (const auto& [stage, value] : table)

@@ -120,11 +120,13 @@ struct RateCase
 {
     const char* name;
     double given;
-    double voiceRate;  // voice, oscillators and envelope
+    double voiceRate; // voice, oscillators and envelope
     double ladderRate;
 };
 
-class VoicePrepare : public ::testing::TestWithParam<RateCase> {};
+class VoicePrepare : public ::testing::TestWithParam<RateCase>
+{
+};
 
 TEST_P (VoicePrepare, SetsEveryRateWithAnEightKilohertzFloor)
 {
@@ -161,20 +163,18 @@ TEST_P (VoicePrepare, AnyRateLeavesEverythingFinite)
     EXPECT_TRUE (allFinite (*v)) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, VoicePrepare,
-    ::testing::Values (
-        RateCase { "Rate44100", 44100.0, 44100.0, 44100.0 },
-        RateCase { "Rate192000", 192000.0, 192000.0, 192000.0 },
-        RateCase { "Rate8000", 8000.0, 8000.0, 8000.0 },
-        // Below 8 kHz the voice computes as at 8 kHz, the ladder at the given rate.
-        RateCase { "Rate4000", 4000.0, 8000.0, 4000.0 },
-        RateCase { "Rate1000", 1000.0, 8000.0, 1000.0 },
-        // Rates nobody can run at put the ladder at 8 kHz too.
-        RateCase { "Zero", 0.0, 8000.0, 8000.0 },
-        RateCase { "Negative", -48000.0, 8000.0, 8000.0 },
-        RateCase { "NaN", std::numeric_limits<double>::quiet_NaN(), 8000.0, 8000.0 },
-        RateCase { "PlusInfinity", std::numeric_limits<double>::infinity(), 8000.0, 8000.0 },
-        RateCase { "MinusInfinity", -std::numeric_limits<double>::infinity(), 8000.0, 8000.0 }),
+INSTANTIATE_TEST_SUITE_P (
+    Rates, VoicePrepare,
+    ::testing::Values (RateCase { "Rate44100", 44100.0, 44100.0, 44100.0 },
+                       RateCase { "Rate192000", 192000.0, 192000.0, 192000.0 },
+                       RateCase { "Rate8000", 8000.0, 8000.0, 8000.0 },
+                       // Below 8 kHz the voice computes as at 8 kHz, the ladder at the given rate.
+                       RateCase { "Rate4000", 4000.0, 8000.0, 4000.0 }, RateCase { "Rate1000", 1000.0, 8000.0, 1000.0 },
+                       // Rates nobody can run at put the ladder at 8 kHz too.
+                       RateCase { "Zero", 0.0, 8000.0, 8000.0 }, RateCase { "Negative", -48000.0, 8000.0, 8000.0 },
+                       RateCase { "NaN", std::numeric_limits<double>::quiet_NaN(), 8000.0, 8000.0 },
+                       RateCase { "PlusInfinity", std::numeric_limits<double>::infinity(), 8000.0, 8000.0 },
+                       RateCase { "MinusInfinity", -std::numeric_limits<double>::infinity(), 8000.0, 8000.0 }),
     CaseName());
 
 TEST (VoicePrepare, SilencesTheVoiceButKeepsKeyPitchAndSequencer)
@@ -336,7 +336,9 @@ struct VelocityCase
     float given, stored;
 };
 
-class VoiceNoteOnVelocity : public ::testing::TestWithParam<VelocityCase> {};
+class VoiceNoteOnVelocity : public ::testing::TestWithParam<VelocityCase>
+{
+};
 
 TEST_P (VoiceNoteOnVelocity, IsClampedToZeroToOne)
 {
@@ -346,9 +348,10 @@ TEST_P (VoiceNoteOnVelocity, IsClampedToZeroToOne)
 }
 
 INSTANTIATE_TEST_SUITE_P (Velocities, VoiceNoteOnVelocity,
-    ::testing::Values (VelocityCase { 1.7f, 1.0f }, VelocityCase { -0.2f, 0.0f }, VelocityCase { 0.5f, 0.5f },
-                       VelocityCase { 1.0f, 1.0f }, VelocityCase { 0.0f, 0.0f }, VelocityCase { inf, 1.0f },
-                       VelocityCase { -inf, 0.0f }));
+                          ::testing::Values (VelocityCase { 1.7f, 1.0f }, VelocityCase { -0.2f, 0.0f },
+                                             VelocityCase { 0.5f, 0.5f }, VelocityCase { 1.0f, 1.0f },
+                                             VelocityCase { 0.0f, 0.0f }, VelocityCase { inf, 1.0f },
+                                             VelocityCase { -inf, 0.0f }));
 
 struct GlideCase
 {
@@ -358,7 +361,9 @@ struct GlideCase
     bool glides;   // the pitch stays where it was and glides from there
 };
 
-class VoiceNoteOnGlide : public ::testing::TestWithParam<GlideCase> {};
+class VoiceNoteOnGlide : public ::testing::TestWithParam<GlideCase>
+{
+};
 
 TEST_P (VoiceNoteOnGlide, GlidesOnlyFromASoundingVoice)
 {
@@ -387,12 +392,11 @@ TEST_P (VoiceNoteOnGlide, GlidesOnlyFromASoundingVoice)
 }
 
 INSTANTIATE_TEST_SUITE_P (Glides, VoiceNoteOnGlide,
-    ::testing::Values (
-        GlideCase { "SoundingWithGlide", 0.5f, true, true },
-        GlideCase { "IdleWithGlide", 0.5f, false, false },
-        GlideCase { "SoundingGlideAtThreshold", 0.0001f, true, false },
-        GlideCase { "SoundingNoGlide", 0.0f, true, false }),
-    CaseName());
+                          ::testing::Values (GlideCase { "SoundingWithGlide", 0.5f, true, true },
+                                             GlideCase { "IdleWithGlide", 0.5f, false, false },
+                                             GlideCase { "SoundingGlideAtThreshold", 0.0001f, true, false },
+                                             GlideCase { "SoundingNoGlide", 0.0f, true, false }),
+                          CaseName());
 
 TEST (VoiceNoteOff, ReleasesOnlyTheVoicesOwnNote)
 {
@@ -417,7 +421,9 @@ TEST (VoiceNoteOff, ReleasesOnlyTheVoicesOwnNote)
 }
 
 //==============================================================================
-class VoiceSetCables : public ::testing::TestWithParam<int> {};
+class VoiceSetCables : public ::testing::TestWithParam<int>
+{
+};
 
 TEST_P (VoiceSetCables, TakesAtMostTheFirstSixteenInOrder)
 {
@@ -475,8 +481,8 @@ TEST_F (ModulationSum, EachSourceReadsItsValue)
         float value;
     };
     const Row rows[] = {
-        { 0, lfoIn }, { 1, envIn }, { 2, sampleHoldIn }, { 3, vco2In }, { 4, 0.375f },
-        { 5, 0.0f },  { 7, 0.0f },  { -1, 0.0f },
+        { 0, lfoIn },  { 1, envIn }, { 2, sampleHoldIn }, { 3, vco2In },
+        { 4, 0.375f }, { 5, 0.0f },  { 7, 0.0f },         { -1, 0.0f },
     };
     v->settings.attenuverter = -0.7f;
 
@@ -535,7 +541,9 @@ struct ClampCase
     float expected;
 };
 
-class ModulationSumClamp : public ::testing::TestWithParam<ClampCase> {};
+class ModulationSumClamp : public ::testing::TestWithParam<ClampCase>
+{
+};
 
 TEST_P (ModulationSumClamp, StaysWithinPlusMinusFour)
 {
@@ -551,27 +559,28 @@ TEST_P (ModulationSumClamp, StaysWithinPlusMinusFour)
 }
 
 INSTANTIATE_TEST_SUITE_P (Sums, ModulationSumClamp,
-    ::testing::Values (
-        ClampCase { "SixClampsToFour", { 3.0f, 3.0f }, 1.0f, 4.0f },
-        ClampCase { "InvertedClampsToMinusFour", { 3.0f, 3.0f }, -1.0f, -4.0f },
-        ClampCase { "ExactlyFour", { 4.0f }, 1.0f, 4.0f },
-        ClampCase { "BelowTheLimit", { 3.5f }, 1.0f, 3.5f },
-        ClampCase { "Cancelling", { 3.0f, -3.0f }, 1.0f, 0.0f },
-        ClampCase { "HalfAttenuated", { 3.0f, 3.0f }, 0.5f, 3.0f },
-        ClampCase { "OverflowToInfinity", { 3.0e38f, 3.0e38f }, 1.0f, 4.0f },
-        ClampCase { "OverflowToMinusInfinity", { -3.0e38f, -3.0e38f }, 1.0f, -4.0f },
-        // A cable of non-finite depth contributes nothing.
-        ClampCase { "NaNDepth", { nan, 0.5f }, 1.0f, 0.5f },
-        ClampCase { "InfiniteDepth", { inf, 0.5f }, 1.0f, 0.5f },
-        ClampCase { "MinusInfiniteDepth", { 0.5f, -inf }, 1.0f, 0.5f },
-        ClampCase { "OnlyNonFinite", { nan, inf, -inf }, -1.0f, 0.0f }),
-    CaseName());
+                          ::testing::Values (ClampCase { "SixClampsToFour", { 3.0f, 3.0f }, 1.0f, 4.0f },
+                                             ClampCase { "InvertedClampsToMinusFour", { 3.0f, 3.0f }, -1.0f, -4.0f },
+                                             ClampCase { "ExactlyFour", { 4.0f }, 1.0f, 4.0f },
+                                             ClampCase { "BelowTheLimit", { 3.5f }, 1.0f, 3.5f },
+                                             ClampCase { "Cancelling", { 3.0f, -3.0f }, 1.0f, 0.0f },
+                                             ClampCase { "HalfAttenuated", { 3.0f, 3.0f }, 0.5f, 3.0f },
+                                             ClampCase { "OverflowToInfinity", { 3.0e38f, 3.0e38f }, 1.0f, 4.0f },
+                                             ClampCase {
+                                                 "OverflowToMinusInfinity", { -3.0e38f, -3.0e38f }, 1.0f, -4.0f },
+                                             // A cable of non-finite depth contributes nothing.
+                                             ClampCase { "NaNDepth", { nan, 0.5f }, 1.0f, 0.5f },
+                                             ClampCase { "InfiniteDepth", { inf, 0.5f }, 1.0f, 0.5f },
+                                             ClampCase { "MinusInfiniteDepth", { 0.5f, -inf }, 1.0f, 0.5f },
+                                             ClampCase { "OnlyNonFinite", { nan, inf, -inf }, -1.0f, 0.0f }),
+                          CaseName());
 
 TEST_F (ModulationSum, NonFiniteDepthIsIgnoredEvenWhenItsSourceIsZero)
 {
     // 0 x inf would be NaN.
     lfoIn = 0.0f;
-    v->setCables ({ cable (ModSource::lfo, ModDestination::pwm2, inf), cable (ModSource::env, ModDestination::pwm2, 2.0f) });
+    v->setCables (
+        { cable (ModSource::lfo, ModDestination::pwm2, inf), cable (ModSource::env, ModDestination::pwm2, 2.0f) });
     EXPECT_EQ (sum (ModDestination::pwm2), 0.5f);
 }
 

@@ -208,12 +208,14 @@ struct StallCase
     double rate;
     float attack, decay, release;
     EnvelopeStage from, to;
-    float startLevel; // < 0: start with noteOn from silence
-    long limit;       // samples
+    float startLevel;      // < 0: start with noteOn from silence
+    long limit;            // samples
     float lowest, highest; // the level on the sample the segment ends
 };
 
-class VoiceEnvelopeSlowSegment : public ::testing::TestWithParam<StallCase> {};
+class VoiceEnvelopeSlowSegment : public ::testing::TestWithParam<StallCase>
+{
+};
 
 TEST_P (VoiceEnvelopeSlowSegment, EndsEvenWhenItsLevelStopsMoving)
 {
@@ -248,15 +250,15 @@ TEST_P (VoiceEnvelopeSlowSegment, EndsEvenWhenItsLevelStopsMoving)
     EXPECT_LE (v->envelope.level, c.highest);
 }
 
-INSTANTIATE_TEST_SUITE_P (Stalls, VoiceEnvelopeSlowSegment,
-    ::testing::Values (
-        StallCase { "DefaultDecayReachesSustain", 48000.0, 0.008f, 0.22f, 0.28f,
-                    EnvelopeStage::decay, EnvelopeStage::sustain, -1.0f, 10 * 48000, 0.6202f, 0.6204f },
-        StallCase { "TenSecondAttackAt96kReachesDecay", 96000.0, 10.0f, 0.22f, 0.28f,
-                    EnvelopeStage::attack, EnvelopeStage::decay, -1.0f, 6 * 96000 * 10, 0.98f, 0.9999f },
-        // At this rate one release step rounds away entirely.
-        StallCase { "ReleaseWhoseStepRoundsAwayReachesIdle", 1.0e9, 0.008f, 0.22f, 15.0f,
-                    EnvelopeStage::release, EnvelopeStage::idle, 0.5f, 10, 0.0f, 0.0f }),
+INSTANTIATE_TEST_SUITE_P (
+    Stalls, VoiceEnvelopeSlowSegment,
+    ::testing::Values (StallCase { "DefaultDecayReachesSustain", 48000.0, 0.008f, 0.22f, 0.28f, EnvelopeStage::decay,
+                                   EnvelopeStage::sustain, -1.0f, 10 * 48000, 0.6202f, 0.6204f },
+                       StallCase { "TenSecondAttackAt96kReachesDecay", 96000.0, 10.0f, 0.22f, 0.28f,
+                                   EnvelopeStage::attack, EnvelopeStage::decay, -1.0f, 6 * 96000 * 10, 0.98f, 0.9999f },
+                       // At this rate one release step rounds away entirely.
+                       StallCase { "ReleaseWhoseStepRoundsAwayReachesIdle", 1.0e9, 0.008f, 0.22f, 15.0f,
+                                   EnvelopeStage::release, EnvelopeStage::idle, 0.5f, 10, 0.0f, 0.0f }),
     CaseName());
 
 //==============================================================================
@@ -338,7 +340,9 @@ struct GateCase
     long releaseCall; // within a 6000-sample step
 };
 
-class VoiceSequencerGate : public VoiceSequencer, public ::testing::WithParamInterface<GateCase> {};
+class VoiceSequencerGate : public VoiceSequencer, public ::testing::WithParamInterface<GateCase>
+{
+};
 
 TEST_P (VoiceSequencerGate, ReleaseFollowsTheGateFraction)
 {
@@ -352,8 +356,8 @@ TEST_P (VoiceSequencerGate, ReleaseFollowsTheGateFraction)
 // The gate is a float compared with a double fraction: 0.62f and 0.1f lie just
 // above their decimal values, 0.95f just below.
 INSTANTIATE_TEST_SUITE_P (Gates, VoiceSequencerGate,
-    ::testing::Values (GateCase { 0.62f, 3721 }, GateCase { 0.1f, 601 }, GateCase { 0.5f, 3000 },
-                       GateCase { 0.95f, 5700 }));
+                          ::testing::Values (GateCase { 0.62f, 3721 }, GateCase { 0.1f, 601 }, GateCase { 0.5f, 3000 },
+                                             GateCase { 0.95f, 5700 }));
 
 struct StepLengthCase
 {
@@ -364,7 +368,9 @@ struct StepLengthCase
     double expectedLength; // samples
 };
 
-class VoiceSequencerStepLength : public VoiceSequencer, public ::testing::WithParamInterface<StepLengthCase> {};
+class VoiceSequencerStepLength : public VoiceSequencer, public ::testing::WithParamInterface<StepLengthCase>
+{
+};
 
 TEST_P (VoiceSequencerStepLength, StepsStartAtMultiplesOfTheStepLength)
 {
@@ -381,14 +387,14 @@ TEST_P (VoiceSequencerStepLength, StepsStartAtMultiplesOfTheStepLength)
             << c.name << " step " << k;
 }
 
-INSTANTIATE_TEST_SUITE_P (Tempi, VoiceSequencerStepLength,
-    ::testing::Values (
-        StepLengthCase { "Sixteenths120At48k", 120.0, 48000.0, 0.25f, 6000.0 },
-        StepLengthCase { "Eighths120At44k1", 120.0, 44100.0, 0.5f, 11025.0 },
-        StepLengthCase { "Beats90At48k", 90.0, 48000.0, 1.0f, 32000.0 },
-        StepLengthCase { "ThirtySeconds140", 140.0, 48000.0, 0.125f, 0.125 * 48000.0 * 60.0 / 140.0 },
-        StepLengthCase { "AtLeastAThirtySecondOfABeat", 120.0, 48000.0, 0.01f, 750.0 },
-        StepLengthCase { "BelowEightKilohertzRunsAtEight", 120.0, 4000.0, 0.25f, 1000.0 }),
+INSTANTIATE_TEST_SUITE_P (
+    Tempi, VoiceSequencerStepLength,
+    ::testing::Values (StepLengthCase { "Sixteenths120At48k", 120.0, 48000.0, 0.25f, 6000.0 },
+                       StepLengthCase { "Eighths120At44k1", 120.0, 44100.0, 0.5f, 11025.0 },
+                       StepLengthCase { "Beats90At48k", 90.0, 48000.0, 1.0f, 32000.0 },
+                       StepLengthCase { "ThirtySeconds140", 140.0, 48000.0, 0.125f, 0.125 * 48000.0 * 60.0 / 140.0 },
+                       StepLengthCase { "AtLeastAThirtySecondOfABeat", 120.0, 48000.0, 0.01f, 750.0 },
+                       StepLengthCase { "BelowEightKilohertzRunsAtEight", 120.0, 4000.0, 0.25f, 1000.0 }),
     CaseName());
 
 struct LengthCase
@@ -397,7 +403,9 @@ struct LengthCase
     long passLength; // samples at 6000 per step
 };
 
-class VoiceSequencerLength : public VoiceSequencer, public ::testing::WithParamInterface<LengthCase> {};
+class VoiceSequencerLength : public VoiceSequencer, public ::testing::WithParamInterface<LengthCase>
+{
+};
 
 TEST_P (VoiceSequencerLength, PositionReturnsToZeroAfterOnePass)
 {
@@ -418,8 +426,9 @@ TEST_P (VoiceSequencerLength, PositionReturnsToZeroAfterOnePass)
 }
 
 INSTANTIATE_TEST_SUITE_P (Lengths, VoiceSequencerLength,
-    ::testing::Values (LengthCase { 16, 96000 }, LengthCase { 4, 24000 }, LengthCase { 1, 6000 },
-                       LengthCase { 0, 6000 }, LengthCase { -5, 6000 }, LengthCase { 40, 96000 }));
+                          ::testing::Values (LengthCase { 16, 96000 }, LengthCase { 4, 24000 }, LengthCase { 1, 6000 },
+                                             LengthCase { 0, 6000 }, LengthCase { -5, 6000 },
+                                             LengthCase { 40, 96000 }));
 
 TEST_F (VoiceSequencer, SixteenStepsWrapToStepZeroWithANewAttack)
 {
@@ -537,7 +546,9 @@ struct GlideCase
     float glide;
 };
 
-class VoiceGlide : public ::testing::TestWithParam<GlideCase> {};
+class VoiceGlide : public ::testing::TestWithParam<GlideCase>
+{
+};
 
 TEST_P (VoiceGlide, ApproachesANewNoteWithTheGlideTimeConstant)
 {
@@ -564,8 +575,9 @@ TEST_P (VoiceGlide, ApproachesANewNoteWithTheGlideTimeConstant)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, VoiceGlide,
-    ::testing::Values (GlideCase { 48000.0, 0.5f }, GlideCase { 96000.0, 0.5f }, GlideCase { 44100.0, 2.0f },
-                       GlideCase { 4000.0, 0.2f })); // the voice runs at 8 kHz there
+                          ::testing::Values (GlideCase { 48000.0, 0.5f }, GlideCase { 96000.0, 0.5f },
+                                             GlideCase { 44100.0, 2.0f },
+                                             GlideCase { 4000.0, 0.2f })); // the voice runs at 8 kHz there
 
 TEST (VoiceHardSync, VcoTwoRestartsFromPhaseZeroInTheSameSampleKeepingItsDcState)
 {
@@ -654,7 +666,9 @@ struct TuningCase
     double rate;
 };
 
-class VoiceTuning : public ::testing::TestWithParam<TuningCase> {};
+class VoiceTuning : public ::testing::TestWithParam<TuningCase>
+{
+};
 
 // Each VCO's phase moves by its frequency over the rate; the frequencies come
 // from the glided pitch, twice the bend, the octave settings, VCO 2's tune and
@@ -711,14 +725,14 @@ TEST_P (VoiceTuning, OscillatorIncrementsFollowNoteBendOctaveTuneAndDrift)
     EXPECT_LE (maxDrift, 1.3f * 0.065f * c.drift + 1e-6f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Settings, VoiceTuning,
-    ::testing::Values (
-        TuningCase { "Defaults", 60, 0.12f, 0.0f, 0.0f, -12.0f, 0.0f, 48000.0 },
-        TuningCase { "FullDrift", 45, 1.0f, 0.0f, 0.0f, -12.0f, 0.0f, 48000.0 },
-        TuningCase { "FullDriftAt96k", 45, 1.0f, 0.0f, 0.0f, -12.0f, 0.0f, 96000.0 },
-        TuningCase { "DriftBelowEightKilohertz", 50, 1.0f, 0.0f, 0.0f, -12.0f, 0.0f, 4000.0 },
-        TuningCase { "BendOctavesTune", 72, 0.5f, -0.75f, 12.0f, -24.0f, 6.5f, 48000.0 },
-        TuningCase { "NoDrift", 30, 0.0f, 1.0f, -24.0f, 24.0f, -7.0f, 44100.0 }),
+INSTANTIATE_TEST_SUITE_P (
+    Settings, VoiceTuning,
+    ::testing::Values (TuningCase { "Defaults", 60, 0.12f, 0.0f, 0.0f, -12.0f, 0.0f, 48000.0 },
+                       TuningCase { "FullDrift", 45, 1.0f, 0.0f, 0.0f, -12.0f, 0.0f, 48000.0 },
+                       TuningCase { "FullDriftAt96k", 45, 1.0f, 0.0f, 0.0f, -12.0f, 0.0f, 96000.0 },
+                       TuningCase { "DriftBelowEightKilohertz", 50, 1.0f, 0.0f, 0.0f, -12.0f, 0.0f, 4000.0 },
+                       TuningCase { "BendOctavesTune", 72, 0.5f, -0.75f, 12.0f, -24.0f, 6.5f, 48000.0 },
+                       TuningCase { "NoDrift", 30, 0.0f, 1.0f, -24.0f, 24.0f, -7.0f, 44100.0 }),
     CaseName());
 
 TEST (VoiceSampleHold, TakesTheFirstOfTwoDrawsOnItsClockAndHoldsOtherwise)
@@ -790,7 +804,9 @@ struct EquivalentCase
     bool identical;
 };
 
-class VoiceClampedSettings : public ::testing::TestWithParam<EquivalentCase> {};
+class VoiceClampedSettings : public ::testing::TestWithParam<EquivalentCase>
+{
+};
 
 TEST_P (VoiceClampedSettings, SoundLikeTheirLimit)
 {
@@ -816,30 +832,66 @@ TEST_P (VoiceClampedSettings, SoundLikeTheirLimit)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Limits, VoiceClampedSettings,
+INSTANTIATE_TEST_SUITE_P (
+    Limits, VoiceClampedSettings,
     ::testing::Values (
         EquivalentCase { "ResonanceAbove", [] (auto& s, bool l) { s.resonance = l ? 1.05f : 5.0f; }, true },
         EquivalentCase { "ResonanceBelow", [] (auto& s, bool l) { s.resonance = l ? 0.0f : -2.0f; }, true },
         EquivalentCase { "ResonanceInRange", [] (auto& s, bool l) { s.resonance = l ? 1.05f : 1.0f; }, false },
-        EquivalentCase { "CutoffAboveTheLadderLimit", [] (auto& s, bool l) { s.cutoff = l ? 60000.0f : 1.0e7f; }, true },
+        EquivalentCase { "CutoffAboveTheLadderLimit", [] (auto& s, bool l) { s.cutoff = l ? 60000.0f : 1.0e7f; },
+                         true },
         EquivalentCase { "CutoffBelowTwelveHertz",
-                         [] (auto& s, bool l) { s.cutoff = l ? 2.0f : 0.5f; s.filterEnv = 0.0f; }, true },
+                         [] (auto& s, bool l)
+                         {
+                             s.cutoff = l ? 2.0f : 0.5f;
+                             s.filterEnv = 0.0f;
+                         },
+                         true },
         EquivalentCase { "AttackFloor", [] (auto& s, bool l) { s.attack = l ? 0.0001f : 0.0f; }, true },
         EquivalentCase { "DecayFloor", [] (auto& s, bool l) { s.decay = l ? 0.0001f : -1.0f; }, true },
         EquivalentCase { "GlideAtThreshold", [] (auto& s, bool l) { s.glide = l ? 0.0f : 0.0001f; }, true },
-        EquivalentCase { "LfoRateAbove",
-                         [] (auto& s, bool l) { s.lfoRate = l ? 500.0f : 800.0f; }, true },
+        EquivalentCase { "LfoRateAbove", [] (auto& s, bool l) { s.lfoRate = l ? 500.0f : 800.0f; }, true },
         EquivalentCase { "LfoRateBelow", [] (auto& s, bool l) { s.lfoRate = l ? 0.02f : 0.001f; }, true },
         EquivalentCase { "LfoRateInRange", [] (auto& s, bool l) { s.lfoRate = l ? 3.5f : 7.0f; }, false },
         EquivalentCase { "PulseWidthAtLowPitch",
-                         [] (auto& s, bool l) { s.osc1Wave = 3; s.pulseWidth1 = l ? 0.97f : 0.99f; }, true },
-        EquivalentCase { "SquareIsPulse", [] (auto& s, bool l) { s.osc2Wave = l ? 3 : 2; s.pulseWidth2 = 0.2f; }, true },
+                         [] (auto& s, bool l)
+                         {
+                             s.osc1Wave = 3;
+                             s.pulseWidth1 = l ? 0.97f : 0.99f;
+                         },
+                         true },
+        EquivalentCase { "SquareIsPulse",
+                         [] (auto& s, bool l)
+                         {
+                             s.osc2Wave = l ? 3 : 2;
+                             s.pulseWidth2 = 0.2f;
+                         },
+                         true },
         EquivalentCase { "StepBeatsFloor",
-                         [] (auto& s, bool l) { s.seqEnable = true; s.seqStepBeats = l ? 0.03125f : 0.001f; }, true },
+                         [] (auto& s, bool l)
+                         {
+                             s.seqEnable = true;
+                             s.seqStepBeats = l ? 0.03125f : 0.001f;
+                         },
+                         true },
         EquivalentCase { "SequenceLengthAbove",
-                         [] (auto& s, bool l) { s.seqEnable = true; s.seqStepBeats = 0.03125f; s.steps[3] = 5; s.seqLength = l ? 16 : 99; }, true },
+                         [] (auto& s, bool l)
+                         {
+                             s.seqEnable = true;
+                             s.seqStepBeats = 0.03125f;
+                             s.steps[3] = 5;
+                             s.seqLength = l ? 16 : 99;
+                         },
+                         true },
         EquivalentCase { "SequenceLengthBelow",
-                         [] (auto& s, bool l) { s.seqEnable = true; s.seqStepBeats = 0.03125f; s.steps[1] = 5; s.seqLength = l ? 1 : -3; }, true }),
+                         [] (auto& s, bool l)
+                         {
+                             s.seqEnable = true;
+                             s.seqStepBeats = 0.03125f;
+                             s.steps[1] = 5;
+                             s.seqLength = l ? 1 : -3;
+                         },
+                         true }),
     CaseName());
 
 //==============================================================================
@@ -858,7 +910,9 @@ struct ChainCase
     void (*setUp) (Voice&);
 };
 
-class VoiceSignalPath : public ::testing::TestWithParam<ChainCase> {};
+class VoiceSignalPath : public ::testing::TestWithParam<ChainCase>
+{
+};
 
 TEST_P (VoiceSignalPath, EachSampleFollowsTheChainFromLfoToOutput)
 {
@@ -907,7 +961,8 @@ TEST_P (VoiceSignalPath, EachSampleFollowsTheChainFromLfoToOutput)
         // Taken from after the call.
         const float L = v->envelope.level;
         const float pitch = v->pitch;
-        const float d = (std::sin (twoPi * v->driftPhaseSlow) * 0.3f + std::sin (twoPi * v->driftPhaseFast)) * (s.drift * 0.065f);
+        const float d =
+            (std::sin (twoPi * v->driftPhaseSlow) * 0.3f + std::sin (twoPi * v->driftPhaseFast)) * (s.drift * 0.065f);
 
         // LFO, its rate input seeing the held value from before this sample.
         const float rateMod = m (ModDestination::lfoRate, 0.0f, 0.0f, heldBefore, 0.0f);
@@ -928,24 +983,28 @@ TEST_P (VoiceSignalPath, EachSampleFollowsTheChainFromLfoToOutput)
 
         // Oscillators.
         const float bend = v->pitchBend + v->pitchBend;
-        const float note1 = m (ModDestination::vco1Pitch, lfoOut, L, held, 0.0f) * 12.0f + (((bend + pitch) + s.osc1Semitones) + d);
+        const float note1 =
+            m (ModDestination::vco1Pitch, lfoOut, L, held, 0.0f) * 12.0f + (((bend + pitch) + s.osc1Semitones) + d);
         const float note2 = m (ModDestination::vco2Pitch, lfoOut, L, held, 0.0f) * 12.0f
                             + ((((bend + pitch) + s.osc2Semitones) + s.osc2Tune) - d * 0.7f);
         const float f1 = std::exp2 ((note1 - 69.0f) / 12.0f) * 440.0f;
         const float f2 = std::exp2 ((note2 - 69.0f) / 12.0f) * 440.0f;
         bool wrapped = false;
-        const float out1 = osc1.process (f1, s.osc1Wave, m (ModDestination::pwm1, lfoOut, L, held, 0.0f) * 0.45f + s.pulseWidth1, &wrapped);
+        const float out1 = osc1.process (
+            f1, s.osc1Wave, m (ModDestination::pwm1, lfoOut, L, held, 0.0f) * 0.45f + s.pulseWidth1, &wrapped);
         if (s.hardSync && wrapped)
         {
             osc2.phase = 0.0f;
             osc2.integrator = 0.0f;
         }
-        const float out2 = osc2.process (f2, s.osc2Wave, m (ModDestination::pwm2, lfoOut, L, held, out1) * 0.45f + s.pulseWidth2, nullptr);
+        const float out2 = osc2.process (
+            f2, s.osc2Wave, m (ModDestination::pwm2, lfoOut, L, held, out1) * 0.45f + s.pulseWidth2, nullptr);
         const float sub = wrapped ? -subBefore : subBefore;
 
         // Mixer.
-        const float mix = std::tanh (((((out2 * s.osc2Level) + out1 * s.osc1Level) + sub * s.subLevel) + noise * s.noiseLevel)
-                                     * (s.mixerDrive * 3.5f + 1.0f));
+        const float mix =
+            std::tanh (((((out2 * s.osc2Level) + out1 * s.osc1Level) + sub * s.subLevel) + noise * s.noiseLevel)
+                       * (s.mixerDrive * 3.5f + 1.0f));
 
         // Ladder.
         float fc = std::exp2 (m (ModDestination::cutoff, lfoOut, L, held, out2) * 5.0f
@@ -993,83 +1052,83 @@ TEST_P (VoiceSignalPath, EachSampleFollowsTheChainFromLfoToOutput)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Patches, VoiceSignalPath,
-    ::testing::Values (
-        ChainCase { "Defaults", 48000.0, 60, 1.0f, [] (Voice&) {} },
-        ChainCase { "HotPatch", 48000.0, 40, 0.7f,
-                    [] (Voice& v)
-                    {
-                        auto& s = v.settings;
-                        s.resonance = 1.05f;
-                        s.mixerDrive = 1.0f;
-                        s.noiseLevel = 0.6f;
-                        s.subLevel = 1.0f;
-                        s.osc1Wave = 3;
-                        s.osc2Wave = 2;
-                        s.pulseWidth1 = 0.2f;
-                        s.pulseWidth2 = 0.3f; // reachable between the sync restarts
-                        s.keyTrack = 1.0f;
-                        s.filterEnv = -1.0f;
-                        s.cutoff = 300.0f;
-                        s.hpf = 500.0f;
-                        s.reverbSize = 0.98f;
-                        s.reverbMix = 0.7f;
-                        s.output = 6.0f;
-                        s.hardSync = true;
-                        s.drift = 1.0f;
-                        s.lfoShape = 1.0f;
-                        s.lfoRate = 40.0f;
-                        s.sampleHoldRate = 100.0f;
-                        s.attenuverter = -0.6f;
-                        v.setCables ({ cable (ModSource::lfo, ModDestination::vco1Pitch, 0.2f),
-                                       cable (ModSource::env, ModDestination::vco2Pitch, 0.1f),
-                                       cable (ModSource::sampleHold, ModDestination::pwm1, 0.3f),
-                                       cable (ModSource::vco2, ModDestination::pwm2, 0.5f),
-                                       cable (ModSource::vco2, ModDestination::cutoff, 0.4f),
-                                       cable (ModSource::lfo, ModDestination::vca, -0.3f),
-                                       cable (ModSource::sampleHold, ModDestination::lfoRate, 0.5f),
-                                       cable (ModSource::velocity, ModDestination::lfoRate, 0.25f) });
-                    } },
-        ChainCase { "BrightAt44k1", 44100.0, 90, 1.0f,
-                    [] (Voice& v)
-                    {
-                        v.settings.cutoff = 20000.0f; // far above 0.44 x rate
-                        v.settings.filterEnv = 1.0f;
-                        v.settings.reverbSize = 0.05f;
-                        v.settings.hpf = 10.0f;
-                        v.settings.output = -30.0f;
-                        v.settings.osc1Semitones = 12.0f;
-                        v.settings.osc1Wave = 0;
-                        v.pitchBend = 0.4f;
-                    } },
-        ChainCase { "DarkAt96k", 96000.0, 20, 0.5f,
-                    [] (Voice& v)
-                    {
-                        v.settings.cutoff = 20.0f; // below 12 Hz with the envelope
-                        v.settings.filterEnv = -1.0f;
-                        v.settings.keyTrack = 0.5f;
-                        v.settings.osc2Tune = -7.0f;
-                        v.settings.osc2Wave = 0;
-                        v.settings.hpf = 2000.0f;
-                    } },
-        ChainCase { "LadderBelowEightKilohertz", 4000.0, 72, 1.0f,
-                    [] (Voice& v)
-                    {
-                        v.settings.cutoff = 5000.0f;
-                        v.settings.resonance = 0.9f;
-                    } },
-        ChainCase { "SequencedWithGlide", 48000.0, 55, 0.9f,
-                    [] (Voice& v)
-                    {
-                        auto& s = v.settings;
-                        s.seqEnable = true;
-                        s.seqStepBeats = 0.125f;
-                        s.glide = 0.05f;
-                        for (int j = 0; j < 16; ++j)
-                            s.steps[j] = (j * 7) % 25 - 12;
-                        v.setCables ({ cable (ModSource::env, ModDestination::cutoff, 0.5f),
-                                       cable (ModSource::vco2, ModDestination::vca, 0.7f) });
-                    } }),
+INSTANTIATE_TEST_SUITE_P (
+    Patches, VoiceSignalPath,
+    ::testing::Values (ChainCase { "Defaults", 48000.0, 60, 1.0f, [] (Voice&) {} },
+                       ChainCase { "HotPatch", 48000.0, 40, 0.7f,
+                                   [] (Voice& v)
+                                   {
+                                       auto& s = v.settings;
+                                       s.resonance = 1.05f;
+                                       s.mixerDrive = 1.0f;
+                                       s.noiseLevel = 0.6f;
+                                       s.subLevel = 1.0f;
+                                       s.osc1Wave = 3;
+                                       s.osc2Wave = 2;
+                                       s.pulseWidth1 = 0.2f;
+                                       s.pulseWidth2 = 0.3f; // reachable between the sync restarts
+                                       s.keyTrack = 1.0f;
+                                       s.filterEnv = -1.0f;
+                                       s.cutoff = 300.0f;
+                                       s.hpf = 500.0f;
+                                       s.reverbSize = 0.98f;
+                                       s.reverbMix = 0.7f;
+                                       s.output = 6.0f;
+                                       s.hardSync = true;
+                                       s.drift = 1.0f;
+                                       s.lfoShape = 1.0f;
+                                       s.lfoRate = 40.0f;
+                                       s.sampleHoldRate = 100.0f;
+                                       s.attenuverter = -0.6f;
+                                       v.setCables ({ cable (ModSource::lfo, ModDestination::vco1Pitch, 0.2f),
+                                                      cable (ModSource::env, ModDestination::vco2Pitch, 0.1f),
+                                                      cable (ModSource::sampleHold, ModDestination::pwm1, 0.3f),
+                                                      cable (ModSource::vco2, ModDestination::pwm2, 0.5f),
+                                                      cable (ModSource::vco2, ModDestination::cutoff, 0.4f),
+                                                      cable (ModSource::lfo, ModDestination::vca, -0.3f),
+                                                      cable (ModSource::sampleHold, ModDestination::lfoRate, 0.5f),
+                                                      cable (ModSource::velocity, ModDestination::lfoRate, 0.25f) });
+                                   } },
+                       ChainCase { "BrightAt44k1", 44100.0, 90, 1.0f,
+                                   [] (Voice& v)
+                                   {
+                                       v.settings.cutoff = 20000.0f; // far above 0.44 x rate
+                                       v.settings.filterEnv = 1.0f;
+                                       v.settings.reverbSize = 0.05f;
+                                       v.settings.hpf = 10.0f;
+                                       v.settings.output = -30.0f;
+                                       v.settings.osc1Semitones = 12.0f;
+                                       v.settings.osc1Wave = 0;
+                                       v.pitchBend = 0.4f;
+                                   } },
+                       ChainCase { "DarkAt96k", 96000.0, 20, 0.5f,
+                                   [] (Voice& v)
+                                   {
+                                       v.settings.cutoff = 20.0f; // below 12 Hz with the envelope
+                                       v.settings.filterEnv = -1.0f;
+                                       v.settings.keyTrack = 0.5f;
+                                       v.settings.osc2Tune = -7.0f;
+                                       v.settings.osc2Wave = 0;
+                                       v.settings.hpf = 2000.0f;
+                                   } },
+                       ChainCase { "LadderBelowEightKilohertz", 4000.0, 72, 1.0f,
+                                   [] (Voice& v)
+                                   {
+                                       v.settings.cutoff = 5000.0f;
+                                       v.settings.resonance = 0.9f;
+                                   } },
+                       ChainCase { "SequencedWithGlide", 48000.0, 55, 0.9f,
+                                   [] (Voice& v)
+                                   {
+                                       auto& s = v.settings;
+                                       s.seqEnable = true;
+                                       s.seqStepBeats = 0.125f;
+                                       s.glide = 0.05f;
+                                       for (int j = 0; j < 16; ++j)
+                                           s.steps[j] = (j * 7) % 25 - 12;
+                                       v.setCables ({ cable (ModSource::env, ModDestination::cutoff, 0.5f),
+                                                      cable (ModSource::vco2, ModDestination::vca, 0.7f) });
+                                   } }),
     CaseName());
 
 //==============================================================================
@@ -1083,7 +1142,9 @@ struct ReverbCase
     int tapA, tapB;
 };
 
-class VoiceReverbTaps : public ::testing::TestWithParam<ReverbCase> {};
+class VoiceReverbTaps : public ::testing::TestWithParam<ReverbCase>
+{
+};
 
 // A silent voice (its VCA closed) with a single 1 placed in one line at the
 // index written last: it is first read tap - 1 calls later, and the other line
@@ -1122,14 +1183,15 @@ TEST_P (VoiceReverbTaps, EchoesComeBackAfterEachLinesTapLength)
 }
 
 INSTANTIATE_TEST_SUITE_P (Sizes, VoiceReverbTaps,
-    ::testing::Values (
-        ReverbCase { "Smallest", 0.05f, 48000.0, 2305, 2822 },
-        ReverbCase { "Default", 0.55f, 48000.0, 8355, 9672 },
-        ReverbCase { "Largest", 0.98f, 48000.0, 13558, 15563 },
-        ReverbCase { "DefaultAt96kSameSamples", 0.55f, 96000.0, 8355, 9672 }),
-    CaseName());
+                          ::testing::Values (ReverbCase { "Smallest", 0.05f, 48000.0, 2305, 2822 },
+                                             ReverbCase { "Default", 0.55f, 48000.0, 8355, 9672 },
+                                             ReverbCase { "Largest", 0.98f, 48000.0, 13558, 15563 },
+                                             ReverbCase { "DefaultAt96kSameSamples", 0.55f, 96000.0, 8355, 9672 }),
+                          CaseName());
 
-class VoiceDryOutput : public ::testing::TestWithParam<float> {};
+class VoiceDryOutput : public ::testing::TestWithParam<float>
+{
+};
 
 TEST_P (VoiceDryOutput, MixZeroReturnsTheHighPassOutputTimesTheGain)
 {
@@ -1221,7 +1283,8 @@ TEST (VoiceSharedRandomness, AllVoicesProduceTheSameNoiseSampleAndHoldAndDrift)
         {
             if (voices[i]->rngState != voices[0]->rngState || voices[i]->sampleHoldValue != voices[0]->sampleHoldValue
                 || voices[i]->driftPhaseFast != voices[0]->driftPhaseFast
-                || voices[i]->driftPhaseSlow != voices[0]->driftPhaseSlow || voices[i]->lfo.phase != voices[0]->lfo.phase)
+                || voices[i]->driftPhaseSlow != voices[0]->driftPhaseSlow
+                || voices[i]->lfo.phase != voices[0]->lfo.phase)
                 return false;
         }
         return true;
@@ -1258,7 +1321,9 @@ struct PitchCase
     double expectedHz;
 };
 
-class VoicePitch : public ::testing::TestWithParam<PitchCase> {};
+class VoicePitch : public ::testing::TestWithParam<PitchCase>
+{
+};
 
 TEST_P (VoicePitch, RisingZeroCrossingsMatchTheNote)
 {
@@ -1310,18 +1375,18 @@ TEST_P (VoicePitch, RisingZeroCrossingsMatchTheNote)
     EXPECT_LT (peak, 2.0f) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Notes, VoicePitch,
-    ::testing::Values (
-        PitchCase { "A4", 69, 0.0f, 0.0f, 0.0f, 48000.0, 440.0 },
-        PitchCase { "A3", 57, 0.0f, 0.0f, 0.0f, 48000.0, 220.0 },
-        PitchCase { "C4At44k1", 60, 0.0f, 0.0f, 0.0f, 44100.0, 261.6255653 },
-        PitchCase { "A1", 33, 0.0f, 0.0f, 0.0f, 48000.0, 55.0 },
-        PitchCase { "OctaveUp", 69, 12.0f, 0.0f, 0.0f, 48000.0, 880.0 },
-        PitchCase { "TwoOctavesDown", 69, -24.0f, 0.0f, 0.0f, 48000.0, 110.0 },
-        PitchCase { "HalfBendUp", 69, 0.0f, 0.5f, 0.0f, 48000.0, 440.0 * 1.0594630944 },
-        PitchCase { "FullBendDown", 69, 0.0f, -1.0f, 0.0f, 48000.0, 440.0 / 1.1224620483 },
-        PitchCase { "CableOctaveUp", 69, 0.0f, 0.0f, 1.0f, 48000.0, 880.0 },
-        PitchCase { "CableTritoneDown", 69, 0.0f, 0.0f, -0.5f, 48000.0, 440.0 / 1.4142135624 }),
+INSTANTIATE_TEST_SUITE_P (
+    Notes, VoicePitch,
+    ::testing::Values (PitchCase { "A4", 69, 0.0f, 0.0f, 0.0f, 48000.0, 440.0 },
+                       PitchCase { "A3", 57, 0.0f, 0.0f, 0.0f, 48000.0, 220.0 },
+                       PitchCase { "C4At44k1", 60, 0.0f, 0.0f, 0.0f, 44100.0, 261.6255653 },
+                       PitchCase { "A1", 33, 0.0f, 0.0f, 0.0f, 48000.0, 55.0 },
+                       PitchCase { "OctaveUp", 69, 12.0f, 0.0f, 0.0f, 48000.0, 880.0 },
+                       PitchCase { "TwoOctavesDown", 69, -24.0f, 0.0f, 0.0f, 48000.0, 110.0 },
+                       PitchCase { "HalfBendUp", 69, 0.0f, 0.5f, 0.0f, 48000.0, 440.0 * 1.0594630944 },
+                       PitchCase { "FullBendDown", 69, 0.0f, -1.0f, 0.0f, 48000.0, 440.0 / 1.1224620483 },
+                       PitchCase { "CableOctaveUp", 69, 0.0f, 0.0f, 1.0f, 48000.0, 880.0 },
+                       PitchCase { "CableTritoneDown", 69, 0.0f, 0.0f, -0.5f, 48000.0, 440.0 / 1.4142135624 }),
     CaseName());
 
 struct ExtremeCase
@@ -1332,7 +1397,9 @@ struct ExtremeCase
     bool hugeCables;
 };
 
-class VoiceExtremes : public ::testing::TestWithParam<ExtremeCase> {};
+class VoiceExtremes : public ::testing::TestWithParam<ExtremeCase>
+{
+};
 
 TEST_P (VoiceExtremes, NeverProducesNaNOrInfinity)
 {
@@ -1434,14 +1501,13 @@ TEST_P (VoiceExtremes, NeverProducesNaNOrInfinity)
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, VoiceExtremes,
-    ::testing::Values (
-        ExtremeCase { "Maxima", 48000.0, true, false },
-        ExtremeCase { "MaximaAt8k", 8000.0, true, false },
-        ExtremeCase { "MaximaAt192k", 192000.0, true, false },
-        ExtremeCase { "Minima", 48000.0, false, false },
-        ExtremeCase { "MaximaWithOverflowingCables", 48000.0, true, true },
-        ExtremeCase { "MinimaWithOverflowingCables", 48000.0, false, true }),
-    CaseName());
+                          ::testing::Values (ExtremeCase { "Maxima", 48000.0, true, false },
+                                             ExtremeCase { "MaximaAt8k", 8000.0, true, false },
+                                             ExtremeCase { "MaximaAt192k", 192000.0, true, false },
+                                             ExtremeCase { "Minima", 48000.0, false, false },
+                                             ExtremeCase { "MaximaWithOverflowingCables", 48000.0, true, true },
+                                             ExtremeCase { "MinimaWithOverflowingCables", 48000.0, false, true }),
+                          CaseName());
 
 //==============================================================================
 // Cables
@@ -1464,7 +1530,9 @@ struct RouteCase
     bool audible;
 };
 
-class VoiceCableRouting : public ::testing::TestWithParam<RouteCase> {};
+class VoiceCableRouting : public ::testing::TestWithParam<RouteCase>
+{
+};
 
 TEST_P (VoiceCableRouting, OnlyCablesThatCarrySomethingChangeTheSound)
 {
@@ -1486,33 +1554,24 @@ TEST_P (VoiceCableRouting, OnlyCablesThatCarrySomethingChangeTheSound)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Routes, VoiceCableRouting,
+INSTANTIATE_TEST_SUITE_P (
+    Routes, VoiceCableRouting,
     ::testing::Values (
-        RouteCase { "LfoToVco1Pitch", 0, 0, 0.1f, true },
-        RouteCase { "EnvToVco2Pitch", 1, 1, 0.1f, true },
-        RouteCase { "SampleHoldToPwm1", 2, 2, 0.5f, true },
-        RouteCase { "EnvToPwm1", 1, 2, 0.3f, true },
-        RouteCase { "Vco2ToPwm2CarriesVco1", 3, 3, 0.5f, true },
-        RouteCase { "Vco2ToCutoff", 3, 4, 0.5f, true },
-        RouteCase { "Vco2ToVca", 3, 5, 0.5f, true },
-        RouteCase { "SampleHoldToLfoRate", 2, 6, 1.0f, true },
+        RouteCase { "LfoToVco1Pitch", 0, 0, 0.1f, true }, RouteCase { "EnvToVco2Pitch", 1, 1, 0.1f, true },
+        RouteCase { "SampleHoldToPwm1", 2, 2, 0.5f, true }, RouteCase { "EnvToPwm1", 1, 2, 0.3f, true },
+        RouteCase { "Vco2ToPwm2CarriesVco1", 3, 3, 0.5f, true }, RouteCase { "Vco2ToCutoff", 3, 4, 0.5f, true },
+        RouteCase { "Vco2ToVca", 3, 5, 0.5f, true }, RouteCase { "SampleHoldToLfoRate", 2, 6, 1.0f, true },
         RouteCase { "VelocityToLfoRate", 4, 6, 1.0f, true },
         // The VCO 2 jack carries nothing into the pitch inputs, PWM 1 or LFO RATE.
-        RouteCase { "Vco2ToVco1Pitch", 3, 0, 2.0f, false },
-        RouteCase { "Vco2ToVco2Pitch", 3, 1, 2.0f, false },
-        RouteCase { "Vco2ToPwm1", 3, 2, 1.0f, false },
-        RouteCase { "Vco2ToLfoRate", 3, 6, 2.0f, false },
+        RouteCase { "Vco2ToVco1Pitch", 3, 0, 2.0f, false }, RouteCase { "Vco2ToVco2Pitch", 3, 1, 2.0f, false },
+        RouteCase { "Vco2ToPwm1", 3, 2, 1.0f, false }, RouteCase { "Vco2ToLfoRate", 3, 6, 2.0f, false },
         // LFO RATE hears only the sample-and-hold and velocity.
-        RouteCase { "LfoToLfoRate", 0, 6, 2.0f, false },
-        RouteCase { "EnvToLfoRate", 1, 6, 2.0f, false },
+        RouteCase { "LfoToLfoRate", 0, 6, 2.0f, false }, RouteCase { "EnvToLfoRate", 1, 6, 2.0f, false },
         // Jacks that do not exist.
-        RouteCase { "Source7", 7, 4, 2.0f, false },
-        RouteCase { "SourceMinus1", -1, 5, 2.0f, false },
-        RouteCase { "Destination9", 0, 9, 2.0f, false },
-        RouteCase { "Destination7", 4, 7, 2.0f, false },
+        RouteCase { "Source7", 7, 4, 2.0f, false }, RouteCase { "SourceMinus1", -1, 5, 2.0f, false },
+        RouteCase { "Destination9", 0, 9, 2.0f, false }, RouteCase { "Destination7", 4, 7, 2.0f, false },
         // Non-finite depths contribute nothing.
-        RouteCase { "NaNDepth", 4, 5, nan, false },
-        RouteCase { "InfiniteDepth", 1, 4, inf, false },
+        RouteCase { "NaNDepth", 4, 5, nan, false }, RouteCase { "InfiniteDepth", 1, 4, inf, false },
         RouteCase { "MinusInfiniteDepth", 0, 0, -inf, false }),
     CaseName());
 
@@ -1543,7 +1602,9 @@ struct VcaCase
     float factor; // the resulting gain factor, clamped to 0..2
 };
 
-class VoiceVcaCable : public ::testing::TestWithParam<VcaCase> {};
+class VoiceVcaCable : public ::testing::TestWithParam<VcaCase>
+{
+};
 
 TEST_P (VoiceVcaCable, ScalesTheLevelByOnePlusTheSum)
 {
@@ -1564,8 +1625,8 @@ TEST_P (VoiceVcaCable, ScalesTheLevelByOnePlusTheSum)
 }
 
 INSTANTIATE_TEST_SUITE_P (Depths, VoiceVcaCable,
-    ::testing::Values (VcaCase { 1.0f, 2.0f }, VcaCase { 3.0f, 2.0f }, VcaCase { -0.5f, 0.5f },
-                       VcaCase { -1.0f, 0.0f }, VcaCase { -2.5f, 0.0f }));
+                          ::testing::Values (VcaCase { 1.0f, 2.0f }, VcaCase { 3.0f, 2.0f }, VcaCase { -0.5f, 0.5f },
+                                             VcaCase { -1.0f, 0.0f }, VcaCase { -2.5f, 0.0f }));
 
 TEST (VoiceCutoffCable, LowersAndRaisesTheCutoffAudibly)
 {
@@ -1600,7 +1661,9 @@ struct LfoRateCase
     float expectedRate;
 };
 
-class VoiceLfoRateCable : public ::testing::TestWithParam<LfoRateCase> {};
+class VoiceLfoRateCable : public ::testing::TestWithParam<LfoRateCase>
+{
+};
 
 TEST_P (VoiceLfoRateCable, MultipliesTheRateByFourPerUnitWithinLimits)
 {
@@ -1616,14 +1679,10 @@ TEST_P (VoiceLfoRateCable, MultipliesTheRateByFourPerUnitWithinLimits)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, VoiceLfoRateCable,
-    ::testing::Values (
-        LfoRateCase { 3.5f, 0.0f, 3.5f },
-        LfoRateCase { 3.5f, 1.0f, 14.0f },
-        LfoRateCase { 3.5f, -1.0f, 0.875f },
-        LfoRateCase { 3.5f, 0.5f, 7.0f },
-        LfoRateCase { 300.0f, 1.0f, 500.0f },
-        LfoRateCase { 0.05f, -2.0f, 0.02f },
-        LfoRateCase { 1.0f, 10.0f, 256.0f },      // the sum is clamped to 4 first
-        LfoRateCase { 100.0f, -10.0f, 0.390625f }));
+                          ::testing::Values (LfoRateCase { 3.5f, 0.0f, 3.5f }, LfoRateCase { 3.5f, 1.0f, 14.0f },
+                                             LfoRateCase { 3.5f, -1.0f, 0.875f }, LfoRateCase { 3.5f, 0.5f, 7.0f },
+                                             LfoRateCase { 300.0f, 1.0f, 500.0f }, LfoRateCase { 0.05f, -2.0f, 0.02f },
+                                             LfoRateCase { 1.0f, 10.0f, 256.0f }, // the sum is clamped to 4 first
+                                             LfoRateCase { 100.0f, -10.0f, 0.390625f }));
 
 } // namespace

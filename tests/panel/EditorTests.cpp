@@ -3,8 +3,8 @@
 // bar, the credits box, repeated opening and closing (also while audio runs)
 // and a few font-independent pixels of the painted panel.
 
-#include "PluginEditor.h"
 #include "Palette.h"
+#include "PluginEditor.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -40,15 +40,33 @@ struct KnobRow
 };
 
 const KnobRow knobRows[numKnobs] = {
-    { "osc2Tune", "VCO 2 TUNE" },   { "pulseWidth1", "PULSE WIDTH 1" }, { "pulseWidth2", "PULSE WIDTH 2" },
-    { "drift", "DRIFT" },           { "osc1Level", "VCO 1" },           { "osc2Level", "VCO 2" },
-    { "subLevel", "SUB" },          { "noiseLevel", "NOISE" },          { "mixerDrive", "MIX DRIVE" },
-    { "cutoff", "FILTER" },         { "resonance", "RESONANCE" },       { "filterEnv", "ENV AMOUNT" },
-    { "keyTrack", "KEY TRACK" },    { "attack", "ATTACK" },             { "decay", "DECAY" },
-    { "sustain", "SUSTAIN" },       { "release", "RELEASE" },           { "lfoRate", "LFO RATE" },
-    { "sampleHoldRate", "S&H RATE" }, { "attenuverter", "ATTENUVERTER" }, { "hpf", "HPF" },
-    { "reverbMix", "REVERB" },      { "reverbSize", "SIZE" },           { "output", "OUTPUT" },
-    { "glide", "GLIDE" },           { "seqLength", "STEPS" },           { "seqGate", "GATE" },
+    { "osc2Tune", "VCO 2 TUNE" },
+    { "pulseWidth1", "PULSE WIDTH 1" },
+    { "pulseWidth2", "PULSE WIDTH 2" },
+    { "drift", "DRIFT" },
+    { "osc1Level", "VCO 1" },
+    { "osc2Level", "VCO 2" },
+    { "subLevel", "SUB" },
+    { "noiseLevel", "NOISE" },
+    { "mixerDrive", "MIX DRIVE" },
+    { "cutoff", "FILTER" },
+    { "resonance", "RESONANCE" },
+    { "filterEnv", "ENV AMOUNT" },
+    { "keyTrack", "KEY TRACK" },
+    { "attack", "ATTACK" },
+    { "decay", "DECAY" },
+    { "sustain", "SUSTAIN" },
+    { "release", "RELEASE" },
+    { "lfoRate", "LFO RATE" },
+    { "sampleHoldRate", "S&H RATE" },
+    { "attenuverter", "ATTENUVERTER" },
+    { "hpf", "HPF" },
+    { "reverbMix", "REVERB" },
+    { "reverbSize", "SIZE" },
+    { "output", "OUTPUT" },
+    { "glide", "GLIDE" },
+    { "seqLength", "STEPS" },
+    { "seqGate", "GATE" },
 };
 
 struct BoxRow
@@ -76,26 +94,46 @@ struct Placement
 std::vector<Placement> referenceLayout()
 {
     std::vector<Placement> rows = {
-        { prevIndex, { 500, 22, 34, 38 } },       { presetIndex, { 540, 22, 480, 38 } },
-        { nextIndex, { 1026, 22, 34, 38 } },      { creditsIndex, { 1074, 22, 92, 38 } },
-        { firstBox + 0, { 34, 142, 135, 25 } },   { firstBox + 2, { 183, 142, 68, 25 } },
-        { firstBox + 1, { 34, 252, 135, 25 } },   { firstBox + 3, { 183, 252, 68, 25 } },
-        { firstToggle, { 264, 251, 82, 27 } },    { 0, { 253, 130, 94, 104 } },
-        { 1, { 36, 176, 94, 72 } },               { 2, { 145, 286, 94, 64 } },
-        { 3, { 252, 286, 94, 64 } },              { 4, { 26, 412, 66, 155 } },
-        { 5, { 92, 412, 66, 155 } },              { 6, { 158, 412, 66, 155 } },
-        { 7, { 224, 412, 66, 155 } },             { 8, { 290, 412, 66, 155 } },
-        { 9, { 380, 138, 118, 204 } },            { 10, { 493, 151, 72, 182 } },
-        { 11, { 566, 151, 72, 182 } },            { 12, { 639, 151, 72, 182 } },
-        { 13, { 382, 412, 78, 155 } },            { 14, { 462, 412, 78, 155 } },
-        { 15, { 542, 412, 78, 155 } },            { 16, { 622, 412, 78, 155 } },
-        { patchIndex, { 735, 143, 674, 292 } },   { firstBox + 4, { 742, 505, 142, 26 } },
-        { firstBox + 5, { 32, 647, 94, 27 } },    { firstToggle + 1, { 134, 647, 112, 27 } },
-        { 17, { 738, 548, 100, 130 } },           { 18, { 842, 548, 100, 130 } },
-        { 19, { 946, 548, 100, 130 } },           { 20, { 738, 694, 100, 125 } },
-        { 24, { 946, 694, 100, 125 } },           { 21, { 1090, 512, 100, 145 } },
-        { 22, { 1200, 512, 100, 145 } },          { 23, { 1307, 512, 100, 145 } },
-        { 25, { 32, 687, 94, 128 } },             { 26, { 140, 687, 94, 128 } },
+        { prevIndex, { 500, 22, 34, 38 } },
+        { presetIndex, { 540, 22, 480, 38 } },
+        { nextIndex, { 1026, 22, 34, 38 } },
+        { creditsIndex, { 1074, 22, 92, 38 } },
+        { firstBox + 0, { 34, 142, 135, 25 } },
+        { firstBox + 2, { 183, 142, 68, 25 } },
+        { firstBox + 1, { 34, 252, 135, 25 } },
+        { firstBox + 3, { 183, 252, 68, 25 } },
+        { firstToggle, { 264, 251, 82, 27 } },
+        { 0, { 253, 130, 94, 104 } },
+        { 1, { 36, 176, 94, 72 } },
+        { 2, { 145, 286, 94, 64 } },
+        { 3, { 252, 286, 94, 64 } },
+        { 4, { 26, 412, 66, 155 } },
+        { 5, { 92, 412, 66, 155 } },
+        { 6, { 158, 412, 66, 155 } },
+        { 7, { 224, 412, 66, 155 } },
+        { 8, { 290, 412, 66, 155 } },
+        { 9, { 380, 138, 118, 204 } },
+        { 10, { 493, 151, 72, 182 } },
+        { 11, { 566, 151, 72, 182 } },
+        { 12, { 639, 151, 72, 182 } },
+        { 13, { 382, 412, 78, 155 } },
+        { 14, { 462, 412, 78, 155 } },
+        { 15, { 542, 412, 78, 155 } },
+        { 16, { 622, 412, 78, 155 } },
+        { patchIndex, { 735, 143, 674, 292 } },
+        { firstBox + 4, { 742, 505, 142, 26 } },
+        { firstBox + 5, { 32, 647, 94, 27 } },
+        { firstToggle + 1, { 134, 647, 112, 27 } },
+        { 17, { 738, 548, 100, 130 } },
+        { 18, { 842, 548, 100, 130 } },
+        { 19, { 946, 548, 100, 130 } },
+        { 20, { 738, 694, 100, 125 } },
+        { 24, { 946, 694, 100, 125 } },
+        { 21, { 1090, 512, 100, 145 } },
+        { 22, { 1200, 512, 100, 145 } },
+        { 23, { 1307, 512, 100, 145 } },
+        { 25, { 32, 687, 94, 128 } },
+        { 26, { 140, 687, 94, 128 } },
     };
     const int stepX[16] = { 260, 287, 314, 341, 368, 395, 422, 449, 476, 503, 530, 557, 584, 611, 638, 665 };
     for (int j = 0; j < 16; ++j)
@@ -109,11 +147,16 @@ juce::Rectangle<int> toPixels (juce::Rectangle<int> r, int width, int height)
 {
     const float sx = static_cast<float> (width) / 1440.0f;
     const float sy = static_cast<float> (height) / 900.0f;
-    return { static_cast<int> (static_cast<float> (r.getX()) * sx), static_cast<int> (static_cast<float> (r.getY()) * sy),
-             static_cast<int> (static_cast<float> (r.getWidth()) * sx), static_cast<int> (static_cast<float> (r.getHeight()) * sy) };
+    return { static_cast<int> (static_cast<float> (r.getX()) * sx),
+             static_cast<int> (static_cast<float> (r.getY()) * sy),
+             static_cast<int> (static_cast<float> (r.getWidth()) * sx),
+             static_cast<int> (static_cast<float> (r.getHeight()) * sy) };
 }
 
-void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+void pump (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
 
 // Runs the message loop until the condition holds or two seconds have passed
 // (a generous bound for a loaded machine, not a measurement).
@@ -266,7 +309,8 @@ TEST_F (EditorTest, EveryKnobIsBoundToItsParameter)
         EXPECT_NE (slider->getValue(), others[static_cast<std::size_t> (k)]);
         for (int o = 0; o < numKnobs; ++o)
             if (o != k)
-                EXPECT_EQ (knobSlider (o)->getValue(), others[static_cast<std::size_t> (o)]) << "knob " << o << " moved too";
+                EXPECT_EQ (knobSlider (o)->getValue(), others[static_cast<std::size_t> (o)])
+                    << "knob " << o << " moved too";
 
         // Slider to parameter.
         const double value = range.convertFrom0to1 (0.37f);
@@ -366,7 +410,8 @@ TEST_F (EditorTest, EveryStepSliderIsBoundToItsStep)
         EXPECT_DOUBLE_EQ (slider->getValue(), fromParameter);
         for (int o = 0; o < 16; ++o)
             if (o != j)
-                EXPECT_EQ (step (o)->getValue(), others[static_cast<std::size_t> (o)]) << "step slider " << o + 1 << " moved too";
+                EXPECT_EQ (step (o)->getValue(), others[static_cast<std::size_t> (o)])
+                    << "step slider " << o + 1 << " moved too";
 
         const double fromSlider = j - 8;
         slider->setValue (fromSlider, juce::sendNotificationSync);
@@ -380,7 +425,10 @@ struct LayoutSize
     int width, height;
 };
 
-void PrintTo (const LayoutSize& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+void PrintTo (const LayoutSize& s, std::ostream* os)
+{
+    *os << s.width << "x" << s.height;
+}
 
 struct EditorLayout : EditorTest, ::testing::WithParamInterface<LayoutSize>
 {
@@ -405,13 +453,16 @@ TEST_P (EditorLayout, EveryChildSitsOnItsConvertedReferenceRectangle)
     editor->setSize (1080, 675);
     editor->setSize (size.width, size.height);
     for (const auto& row : layout)
-        EXPECT_EQ (child (row.child)->getBounds(), toPixels (row.reference, size.width, size.height)) << "child " << row.child;
+        EXPECT_EQ (child (row.child)->getBounds(), toPixels (row.reference, size.width, size.height))
+            << "child " << row.child;
 }
 
 INSTANTIATE_TEST_SUITE_P (Sizes, EditorLayout,
-                          ::testing::Values (LayoutSize { 1440, 900 }, LayoutSize { 1080, 675 }, LayoutSize { 1920, 1200 },
-                                             LayoutSize { 1297, 810 }, LayoutSize { 1441, 901 }, LayoutSize { 1500, 700 }),
-                          [] (const auto& info) { return std::to_string (info.param.width) + "x" + std::to_string (info.param.height); });
+                          ::testing::Values (LayoutSize { 1440, 900 }, LayoutSize { 1080, 675 },
+                                             LayoutSize { 1920, 1200 }, LayoutSize { 1297, 810 },
+                                             LayoutSize { 1441, 901 }, LayoutSize { 1500, 700 }),
+                          [] (const auto& info)
+                          { return std::to_string (info.param.width) + "x" + std::to_string (info.param.height); });
 
 TEST_F (EditorTest, LayoutAtTheLimitsGivesTheseRectangles)
 {
@@ -449,7 +500,9 @@ TEST_F (EditorTest, ResizingStaysWithinLimitsAtAspectRatio1_6)
     const struct
     {
         int w, h, expectedW, expectedH;
-    } rows[] = { { 3000, 3000, 1920, 1200 }, { 500, 300, 1080, 675 }, { 1600, 1000, 1600, 1000 }, { 1440, 900, 1440, 900 } };
+    } rows[] = {
+        { 3000, 3000, 1920, 1200 }, { 500, 300, 1080, 675 }, { 1600, 1000, 1600, 1000 }, { 1440, 900, 1440, 900 }
+    };
     for (const auto& row : rows)
     {
         editor->setBoundsConstrained ({ 0, 0, row.w, row.h });
@@ -470,7 +523,8 @@ TEST_F (EditorTest, PresetBoxListsTheFactoryBankAsCategorySlashName)
     for (int i = 0; i < 31; ++i)
     {
         const auto& preset = bank[static_cast<std::size_t> (i)];
-        const auto expected = juce::String::fromUTF8 (preset.category.c_str()) + " / " + juce::String::fromUTF8 (preset.name.c_str());
+        const auto expected =
+            juce::String::fromUTF8 (preset.category.c_str()) + " / " + juce::String::fromUTF8 (preset.name.c_str());
         EXPECT_EQ (presets->getItemText (i), expected) << "item " << i;
         EXPECT_EQ (presets->getItemId (i), i + 1);
         EXPECT_EQ (presets->getItemText (i), processor->getProgramName (i)) << "item " << i;
@@ -530,11 +584,14 @@ TEST_F (EditorTest, ArrowsStepThroughTheBankAndWrapAround)
         int startProgram;
         int buttonIndex;
         int expectedId;
-    } rows[] = { { 0, prevIndex, 31 }, { 30, nextIndex, 1 }, { 5, nextIndex, 7 }, { 5, prevIndex, 5 }, { 29, nextIndex, 31 } };
+    } rows[] = {
+        { 0, prevIndex, 31 }, { 30, nextIndex, 1 }, { 5, nextIndex, 7 }, { 5, prevIndex, 5 }, { 29, nextIndex, 31 }
+    };
 
     for (const auto& row : rows)
     {
-        SCOPED_TRACE ("from program " + std::to_string (row.startProgram) + (row.buttonIndex == prevIndex ? " <" : " >"));
+        SCOPED_TRACE ("from program " + std::to_string (row.startProgram)
+                      + (row.buttonIndex == prevIndex ? " <" : " >"));
         editor.reset();
         processor->loadProgram (row.startProgram);
         open();
@@ -638,23 +695,24 @@ TEST_F (EditorTest, EditorsComeAndGoWhileAudioRuns)
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
 
-    std::thread audio ([&]
-                       {
-                           juce::AudioBuffer<float> buffer (2, 256);
-                           juce::MidiBuffer midi;
-                           int n = 0;
-                           while (! stop.load())
-                           {
-                               midi.clear();
-                               if (n % 20 == 0)
-                                   midi.addEvent (juce::MidiMessage::noteOn (1, 48 + n % 24, 0.8f), 10);
-                               if (n % 20 == 10)
-                                   midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
-                               processor->processBlock (buffer, midi);
-                               ++n;
-                               blocks.store (n);
-                           }
-                       });
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            int n = 0;
+            while (! stop.load())
+            {
+                midi.clear();
+                if (n % 20 == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 48 + n % 24, 0.8f), 10);
+                if (n % 20 == 10)
+                    midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+                processor->processBlock (buffer, midi);
+                ++n;
+                blocks.store (n);
+            }
+        });
 
     for (int round = 0; round < 5; ++round)
     {
@@ -691,7 +749,10 @@ bool near (juce::Colour actual, juce::Colour expected, int tolerance)
            && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
 }
 
-std::string describe (juce::Colour c) { return c.toDisplayString (true).toStdString(); }
+std::string describe (juce::Colour c)
+{
+    return c.toDisplayString (true).toStdString();
+}
 
 TEST_F (EditorTest, PaintedPanelAtItsDefaultSize)
 {
@@ -732,7 +793,9 @@ TEST_F (EditorTest, PaintedPanelAtItsDefaultSize)
     // The face: the grey texture under a dark veil, darker than the greenish
     // background around the sections and without its tint.
     EXPECT_LT (face.getBrightness(), background.getBrightness()) << describe (face);
-    EXPECT_LE (std::max ({ face.getRed(), face.getGreen(), face.getBlue() }) - std::min ({ face.getRed(), face.getGreen(), face.getBlue() }), 4)
+    EXPECT_LE (std::max ({ face.getRed(), face.getGreen(), face.getBlue() })
+                   - std::min ({ face.getRed(), face.getGreen(), face.getBlue() }),
+               4)
         << describe (face);
     EXPECT_GT (screw.getBrightness(), face.getBrightness() + 0.2f) << describe (screw) << " over " << describe (face);
     EXPECT_LE (std::abs (screw.getRed() - screw.getBlue()), 12) << "the screw head is grey";

@@ -16,8 +16,14 @@
 namespace
 {
 
-juce::Label* captionOf (tesk::Knob& knob) { return dynamic_cast<juce::Label*> (knob.getChildComponent (0)); }
-juce::Slider* sliderOf (tesk::Knob& knob) { return dynamic_cast<juce::Slider*> (knob.getChildComponent (1)); }
+juce::Label* captionOf (tesk::Knob& knob)
+{
+    return dynamic_cast<juce::Label*> (knob.getChildComponent (0));
+}
+juce::Slider* sliderOf (tesk::Knob& knob)
+{
+    return dynamic_cast<juce::Slider*> (knob.getChildComponent (1));
+}
 
 juce::Label* valueBoxOf (juce::Slider& slider)
 {
@@ -123,7 +129,10 @@ struct BindingCase
     double fromSlider;    // a value set on the slider
 };
 
-void PrintTo (const BindingCase& c, std::ostream* os) { *os << c.id; }
+void PrintTo (const BindingCase& c, std::ostream* os)
+{
+    *os << c.id;
+}
 
 struct KnobBinding : KnobTest, ::testing::WithParamInterface<BindingCase>
 {
@@ -174,7 +183,8 @@ TEST_P (KnobBinding, DoubleClickAndAltClickResetToTheDefaultInRealUnits)
     EXPECT_NEAR (plainValue (c.id), c.defaultValue, tolerance) << "double-click";
 
     setPlain (c.id, static_cast<float> (c.fromSlider));
-    const auto altClick = mouseEventOn (*slider, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier, 1);
+    const auto altClick =
+        mouseEventOn (*slider, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier, 1);
     slider->mouseDown (altClick);
     slider->mouseUp (altClick);
     EXPECT_NEAR (plainValue (c.id), c.defaultValue, tolerance) << "alt-click";
@@ -198,9 +208,9 @@ TEST_F (KnobTest, TypedTextIsReadByTheParameterAndLimitedToItsRange)
         const char* text;
         float expected;
     } rows[] = {
-        { "cutoff", "500", 500.0f },   { "cutoff", "2500 Hz", 2500.0f }, { "cutoff", "99999", 20000.0f },
-        { "cutoff", "-3", 20.0f },     { "output", "-12.3", -12.3f },    { "output", "40", 6.0f },
-        { "output", "-100", -30.0f },  { "seqLength", "7", 7.0f },       { "seqLength", "99", 16.0f },
+        { "cutoff", "500", 500.0f },  { "cutoff", "2500 Hz", 2500.0f }, { "cutoff", "99999", 20000.0f },
+        { "cutoff", "-3", 20.0f },    { "output", "-12.3", -12.3f },    { "output", "40", 6.0f },
+        { "output", "-100", -30.0f }, { "seqLength", "7", 7.0f },       { "seqLength", "99", 16.0f },
     };
 
     for (const auto& row : rows)

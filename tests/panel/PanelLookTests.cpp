@@ -20,7 +20,10 @@ namespace
 
 constexpr float pi = juce::MathConstants<float>::pi;
 
-float degrees (float d) { return d * pi / 180.0f; }
+float degrees (float d)
+{
+    return d * pi / 180.0f;
+}
 
 // PNG bytes of an opaque w x h picture whose pixel (x, y) has red = x and
 // green = y (both below 256 here), so a crop can be located from its pixels.
@@ -29,7 +32,8 @@ juce::MemoryBlock coordinatePicture (int w, int h)
     juce::Image image (juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            image.setPixelAt (x, y, juce::Colour (static_cast<juce::uint8> (x), static_cast<juce::uint8> (y), 0x80, 1.0f));
+            image.setPixelAt (x, y,
+                              juce::Colour (static_cast<juce::uint8> (x), static_cast<juce::uint8> (y), 0x80, 1.0f));
 
     juce::MemoryOutputStream out;
     juce::PNGImageFormat png;
@@ -101,25 +105,41 @@ juce::Image renderDial (tesk::PanelLook& look, juce::Rectangle<int> area, float 
         juce::Graphics g (image);
         g.fillAll (background);
         juce::Slider slider;
-        look.drawRotarySlider (g, area.getX(), area.getY(), area.getWidth(), area.getHeight(), position,
-                               angles.start, angles.end, slider);
+        look.drawRotarySlider (g, area.getX(), area.getY(), area.getWidth(), area.getHeight(), position, angles.start,
+                               angles.end, slider);
     }
     return image;
 }
 
-juce::Colour pixel (const juce::Image& image, juce::Point<int> p) { return image.getPixelAt (p.x, p.y); }
+juce::Colour pixel (const juce::Image& image, juce::Point<int> p)
+{
+    return image.getPixelAt (p.x, p.y);
+}
 
-int red (juce::Colour c) { return c.getRed(); }
-int green (juce::Colour c) { return c.getGreen(); }
-int blue (juce::Colour c) { return c.getBlue(); }
+int red (juce::Colour c)
+{
+    return c.getRed();
+}
+int green (juce::Colour c)
+{
+    return c.getGreen();
+}
+int blue (juce::Colour c)
+{
+    return c.getBlue();
+}
 
 bool near (juce::Colour actual, juce::Colour expected, int tolerance)
 {
-    return std::abs (red (actual) - red (expected)) <= tolerance && std::abs (green (actual) - green (expected)) <= tolerance
+    return std::abs (red (actual) - red (expected)) <= tolerance
+           && std::abs (green (actual) - green (expected)) <= tolerance
            && std::abs (blue (actual) - blue (expected)) <= tolerance;
 }
 
-std::string describe (juce::Colour c) { return c.toDisplayString (true).toStdString(); }
+std::string describe (juce::Colour c)
+{
+    return c.toDisplayString (true).toStdString();
+}
 
 // A tick pixel drawn on black: a lit tick is orange (red well above green and
 // blue), an unlit one grey (three channels alike). Partial coverage and the
@@ -176,8 +196,8 @@ TEST (PanelPalette, NamedColoursHaveTheirValues)
         juce::Colour colour;
         juce::uint32 argb;
     } rows[] = {
-        { "ink", tesk::ink, 0xff070c0bu },    { "steel", tesk::steel, 0xff39423fu },
-        { "cyan", tesk::cyan, 0xff9bdbe1u },  { "lime", tesk::lime, 0xffc7e94au },
+        { "ink", tesk::ink, 0xff070c0bu },       { "steel", tesk::steel, 0xff39423fu },
+        { "cyan", tesk::cyan, 0xff9bdbe1u },     { "lime", tesk::lime, 0xffc7e94au },
         { "orange", tesk::orange, 0xffff8a2au },
     };
 
@@ -201,8 +221,8 @@ TEST (PanelLookSetup, StockKnobPictureIsCroppedToTheCentral927Square)
     EXPECT_EQ (look.knobImage.getHeight(), 927);
 
     // The crop starts at (163, 163) of the decoded picture.
-    const auto full = juce::ImageFileFormat::loadFrom (BinaryData::Orvik_vintage_knob_v2_png,
-                                                       static_cast<std::size_t> (BinaryData::Orvik_vintage_knob_v2_pngSize));
+    const auto full = juce::ImageFileFormat::loadFrom (
+        BinaryData::Orvik_vintage_knob_v2_png, static_cast<std::size_t> (BinaryData::Orvik_vintage_knob_v2_pngSize));
     ASSERT_EQ (full.getWidth(), 1254);
     for (int y = 0; y < 927; y += 103)
         for (int x = 0; x < 927; x += 103)
@@ -218,9 +238,9 @@ TEST (PanelLookSetup, PictureOfAnySizeIsCroppedToItsCentralSquare)
     {
         int w, h, side, left, top;
     } rows[] = {
-        { 100, 60, 44, 28, 8 },  { 60, 100, 44, 8, 28 }, { 60, 101, 44, 8, 28 },
-        { 50, 50, 37, 6, 6 },    // 50 * 0.74f is 37 in float, below 37 in double
-        { 7, 5, 3, 2, 1 },       { 3, 3, 2, 0, 0 },      { 255, 200, 148, 53, 26 },
+        { 100, 60, 44, 28, 8 }, { 60, 100, 44, 8, 28 }, { 60, 101, 44, 8, 28 },
+        { 50, 50, 37, 6, 6 }, // 50 * 0.74f is 37 in float, below 37 in double
+        { 7, 5, 3, 2, 1 },      { 3, 3, 2, 0, 0 },      { 255, 200, 148, 53, 26 },
     };
 
     for (const auto& row : rows)
@@ -272,7 +292,10 @@ struct TickCase
     int expectedLit;
 };
 
-void PrintTo (const TickCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const TickCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 struct DialTicks : PanelLookDrawing, ::testing::WithParamInterface<TickCase>
 {
@@ -287,7 +310,8 @@ TEST_P (DialTicks, LightTheTicksUpToThePosition)
     for (auto* look : { stock.get(), fallback.get() })
     {
         SCOPED_TRACE (look == stock.get() ? "stock picture" : "fallback knob");
-        const auto image = renderDial (*look, c.area, c.position, angles, juce::Colours::black, c.imageWidth, c.imageHeight);
+        const auto image =
+            renderDial (*look, c.area, c.position, angles, juce::Colours::black, c.imageWidth, c.imageHeight);
 
         int lit = 0;
         for (int i = 0; i <= 10; ++i)
@@ -307,16 +331,17 @@ const juce::Rectangle<int> square { 0, 0, 100, 100 };
 
 INSTANTIATE_TEST_SUITE_P (
     Positions, DialTicks,
-    ::testing::Values (TickCase { "at0", square, 100, 100, 0.0f, true, {}, 1 },
-                       TickCase { "at0_05", square, 100, 100, 0.05f, true, {}, 2 },
-                       TickCase { "at0_5", square, 100, 100, 0.5f, true, {}, 6 },
-                       TickCase { "at0_949", square, 100, 100, 0.949f, true, {}, 10 },
-                       TickCase { "at0_95", square, 100, 100, 0.95f, true, {}, 11 },
-                       TickCase { "at1", square, 100, 100, 1.0f, true, {}, 11 },
-                       TickCase { "halfCircleOverTheTop", square, 100, 100, 0.3f, false, { -pi / 2.0f, pi / 2.0f }, 4 },
-                       TickCase { "reversedRange", square, 100, 100, 0.74f, false, { degrees (135.0f), degrees (-135.0f) }, 8 },
-                       TickCase { "offsetWideArea", { 20, 10, 160, 100 }, 200, 120, 0.5f, true, {}, 6 },
-                       TickCase { "tallArea", { 5, 0, 90, 150 }, 100, 150, 0.15f, true, {}, 3 }),
+    ::testing::Values (
+        TickCase { "at0", square, 100, 100, 0.0f, true, {}, 1 },
+        TickCase { "at0_05", square, 100, 100, 0.05f, true, {}, 2 },
+        TickCase { "at0_5", square, 100, 100, 0.5f, true, {}, 6 },
+        TickCase { "at0_949", square, 100, 100, 0.949f, true, {}, 10 },
+        TickCase { "at0_95", square, 100, 100, 0.95f, true, {}, 11 },
+        TickCase { "at1", square, 100, 100, 1.0f, true, {}, 11 },
+        TickCase { "halfCircleOverTheTop", square, 100, 100, 0.3f, false, { -pi / 2.0f, pi / 2.0f }, 4 },
+        TickCase { "reversedRange", square, 100, 100, 0.74f, false, { degrees (135.0f), degrees (-135.0f) }, 8 },
+        TickCase { "offsetWideArea", { 20, 10, 160, 100 }, 200, 120, 0.5f, true, {}, 6 },
+        TickCase { "tallArea", { 5, 0, 90, 150 }, 100, 150, 0.15f, true, {}, 3 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -362,11 +387,12 @@ TEST_F (PanelLookDrawing, KnobPictureIsDrawnAtOpacity062OverTheShadow)
         const auto image = renderDial (*look, square, position, defaultAngles(), juce::Colours::white, 100, 100);
         for (const auto offset : { juce::Point<int> (0, 0), juce::Point<int> (-12, 7), juce::Point<int> (10, -15) })
         {
-            const auto c = pixel (image, juce::Point<int> (static_cast<int> (dial.cx), static_cast<int> (dial.cy)) + offset);
+            const auto c =
+                pixel (image, juce::Point<int> (static_cast<int> (dial.cx), static_cast<int> (dial.cy)) + offset);
             const auto shadowOnWhite = 0.38f * 255.0f;
-            const auto expected = juce::Colour::fromFloatRGBA ((0.62f * 255.0f + 0.38f * shadowOnWhite) / 255.0f,
-                                                               0.38f * shadowOnWhite / 255.0f,
-                                                               0.38f * shadowOnWhite / 255.0f, 1.0f);
+            const auto expected =
+                juce::Colour::fromFloatRGBA ((0.62f * 255.0f + 0.38f * shadowOnWhite) / 255.0f,
+                                             0.38f * shadowOnWhite / 255.0f, 0.38f * shadowOnWhite / 255.0f, 1.0f);
             EXPECT_TRUE (near (c, expected, 8)) << position << " " << describe (c);
             EXPECT_GT (green (c), 20) << "the picture must not cover its background fully";
         }
@@ -421,7 +447,8 @@ TEST_F (PanelLookDrawing, PicturePointerFollowsTheKnobAngle)
 {
     // An opaque blue picture with a white bar from the top edge of the cropped
     // square down to its centre: a pointer at twelve o'clock.
-    const auto look = lookFrom (paintedPicture (100, 100, [] (juce::Graphics& g)
+    const auto look = lookFrom (paintedPicture (100, 100,
+                                                [] (juce::Graphics& g)
                                                 {
                                                     g.fillAll (juce::Colours::blue);
                                                     g.setColour (juce::Colours::white);
@@ -455,7 +482,9 @@ TEST_F (PanelLookDrawing, TinySliderAreaStillDrawsTicksAroundItsCentre)
     const struct
     {
         juce::Rectangle<int> area;
-    } rows[] = { { { 10, 10, 10, 10 } }, { { 13, 13, 4, 4 } }, { { 10, 10, 0, 0 } }, { { 10, 5, 10, 20 } }, { { 5, 10, 20, 10 } } };
+    } rows[] = {
+        { { 10, 10, 10, 10 } }, { { 13, 13, 4, 4 } }, { { 10, 10, 0, 0 } }, { { 10, 5, 10, 20 } }, { { 5, 10, 20, 10 } }
+    };
 
     for (auto* look : { stock.get(), fallback.get() })
     {
@@ -473,7 +502,8 @@ TEST_F (PanelLookDrawing, TinySliderAreaStillDrawsTicksAroundItsCentre)
                     if (c.getBrightness() == 0.0f)
                         continue;
                     ++painted;
-                    const float distance = std::hypot (static_cast<float> (x) + 0.5f - dial.cx, static_cast<float> (y) + 0.5f - dial.cy);
+                    const float distance =
+                        std::hypot (static_cast<float> (x) + 0.5f - dial.cx, static_cast<float> (y) + 0.5f - dial.cy);
                     EXPECT_GT (distance, 1.0f) << "at " << x << ", " << y;
                     EXPECT_LT (distance, 6.5f) << "at " << x << ", " << y;
                 }

@@ -31,7 +31,8 @@ std::vector<Cable> numberedCables (int count, int destination = 1)
 {
     std::vector<Cable> list;
     for (int i = 0; i < count; ++i)
-        list.push_back (makeCable (i % 5, destination, 0.1f * static_cast<float> (i), 0xff000000u + static_cast<uint32_t> (i)));
+        list.push_back (
+            makeCable (i % 5, destination, 0.1f * static_cast<float> (i), 0xff000000u + static_cast<uint32_t> (i)));
     return list;
 }
 
@@ -103,8 +104,14 @@ struct PatchField : ::testing::Test
     }
 
     void press (juce::Point<float> p, juce::ModifierKeys mods = leftButton) { field.mouseDown (event (p, mods)); }
-    void moveTo (juce::Point<float> p, juce::ModifierKeys mods = leftButton) { field.mouseDrag (event (p, mods, true)); }
-    void release (juce::Point<float> p, juce::ModifierKeys mods = leftButton) { field.mouseUp (event (p, mods.withoutMouseButtons(), true)); }
+    void moveTo (juce::Point<float> p, juce::ModifierKeys mods = leftButton)
+    {
+        field.mouseDrag (event (p, mods, true));
+    }
+    void release (juce::Point<float> p, juce::ModifierKeys mods = leftButton)
+    {
+        field.mouseUp (event (p, mods.withoutMouseButtons(), true));
+    }
 
     void drawCable (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = leftButton)
     {
@@ -148,7 +155,10 @@ bool near (juce::Colour actual, juce::Colour expected, int tolerance)
            && std::abs (actual.getAlpha() - expected.getAlpha()) <= tolerance;
 }
 
-std::string describe (juce::Colour c) { return c.toDisplayString (true).toStdString(); }
+std::string describe (juce::Colour c)
+{
+    return c.toDisplayString (true).toStdString();
+}
 
 //==============================================================================
 TEST_F (PatchField, DragFromLfoToCutoffAddsAnOrangeCable)
@@ -219,12 +229,15 @@ TEST_F (PatchField, SixteenOrMoreCablesTakeNoNewOne)
 struct ReleaseCase
 {
     const char* name;
-    float dx, dy;         // offset from input 4's centre
-    bool absolute;        // dx, dy is a position of its own
+    float dx, dy;            // offset from input 4's centre
+    bool absolute;           // dx, dy is a position of its own
     int expectedDestination; // -1: no cable
 };
 
-void PrintTo (const ReleaseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ReleaseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 struct ReleasePoint : PatchField, ::testing::WithParamInterface<ReleaseCase>
 {
@@ -257,26 +270,28 @@ TEST_P (ReleasePoint, DecidesTheInput)
     EXPECT_EQ (processor->getCables().size(), c.expectedDestination < 0 ? 0u : 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Points, ReleasePoint,
-    ::testing::Values (ReleaseCase { "centre", 0.0f, 0.0f, false, 4 },
-                       ReleaseCase { "right14_9", 14.9f, 0.0f, false, 4 },
-                       ReleaseCase { "up14_9", 0.0f, -14.9f, false, 4 },
-                       ReleaseCase { "right15", 15.0f, 0.0f, false, -1 },
-                       ReleaseCase { "left15", -15.0f, 0.0f, false, -1 },
-                       ReleaseCase { "diagonal15", 9.0f, 12.0f, false, -1 },
-                       ReleaseCase { "diagonal14_9", 8.9f, 11.9f, false, 4 },
-                       ReleaseCase { "nextInputDown", 0.0f, 35.0f, false, 5 },
-                       ReleaseCase { "betweenInputs", 0.0f, 17.5f, false, -1 },
-                       ReleaseCase { "middleOfField", 300.0f, 150.0f, true, -1 },
-                       ReleaseCase { "onAnOutput", 74.0f, 99.0f, true, -1 },
-                       ReleaseCase { "outsideTheField", -40.0f, 500.0f, true, -1 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Points, ReleasePoint,
+                          ::testing::Values (ReleaseCase { "centre", 0.0f, 0.0f, false, 4 },
+                                             ReleaseCase { "right14_9", 14.9f, 0.0f, false, 4 },
+                                             ReleaseCase { "up14_9", 0.0f, -14.9f, false, 4 },
+                                             ReleaseCase { "right15", 15.0f, 0.0f, false, -1 },
+                                             ReleaseCase { "left15", -15.0f, 0.0f, false, -1 },
+                                             ReleaseCase { "diagonal15", 9.0f, 12.0f, false, -1 },
+                                             ReleaseCase { "diagonal14_9", 8.9f, 11.9f, false, 4 },
+                                             ReleaseCase { "nextInputDown", 0.0f, 35.0f, false, 5 },
+                                             ReleaseCase { "betweenInputs", 0.0f, 17.5f, false, -1 },
+                                             ReleaseCase { "middleOfField", 300.0f, 150.0f, true, -1 },
+                                             ReleaseCase { "onAnOutput", 74.0f, 99.0f, true, -1 },
+                                             ReleaseCase { "outsideTheField", -40.0f, 500.0f, true, -1 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (PatchField, PressBesideEveryOutputStartsNoDrag)
 {
-    const juce::Point<float> misses[] = { output (0) + juce::Point<float> (15.0f, 0.0f), output (2) + juce::Point<float> (0.0f, -15.0f),
-                                          output (4) + juce::Point<float> (-9.0f, 12.0f), { 300.0f, 150.0f }, input (4) };
+    const juce::Point<float> misses[] = { output (0) + juce::Point<float> (15.0f, 0.0f),
+                                          output (2) + juce::Point<float> (0.0f, -15.0f),
+                                          output (4) + juce::Point<float> (-9.0f, 12.0f),
+                                          { 300.0f, 150.0f },
+                                          input (4) };
     for (const auto p : misses)
     {
         press (p);
@@ -310,7 +325,8 @@ TEST_F (PatchField, RightPressOnAnInputRemovesOnlyItsCablesKeepingTheOrder)
     const auto saved = patches();
     ASSERT_EQ (saved.getNumChildren(), 4);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ (static_cast<int> (saved.getChild (i).getProperty ("destination")), expected[static_cast<std::size_t> (i)].destination);
+        EXPECT_EQ (static_cast<int> (saved.getChild (i).getProperty ("destination")),
+                   expected[static_cast<std::size_t> (i)].destination);
 }
 
 TEST_F (PatchField, RightPressOnAnInputWithoutCablesStillRewritesTheSavedList)
@@ -358,7 +374,8 @@ TEST_F (PatchField, RightPressOnAnOutputStartsADrag)
 {
     processor->setCables ({ makeCable (0, 0, 0.5f, 0xff123456u) });
     drawCable (output (2), input (0), rightButton);
-    EXPECT_TRUE (sameCables (processor->getCables(), { makeCable (0, 0, 0.5f, 0xff123456u), makeCable (2, 0, 0.65f, 0xff72dce8u) }));
+    EXPECT_TRUE (sameCables (processor->getCables(),
+                             { makeCable (0, 0, 0.5f, 0xff123456u), makeCable (2, 0, 0.65f, 0xff72dce8u) }));
 }
 
 //==============================================================================
@@ -373,17 +390,34 @@ TEST_F (PatchField, InputAtFindsTheJackWithinFifteenPixels)
         float x, y; // x relative to the input column (width - 76)
         int expected;
     } rows[] = {
-        { 674, 292, 0.0f, 38.0f, 0 },        { 674, 292, 0.0f, 73.0f, 1 },          { 674, 292, 0.0f, 108.0f, 2 },
-        { 674, 292, 0.0f, 143.0f, 3 },       { 674, 292, 0.0f, 178.0f, 4 },         { 674, 292, 0.0f, 213.0f, 5 },
-        { 674, 292, 0.0f, 248.0f, 6 },       { 674, 292, 14.9f, 178.0f, 4 },        { 674, 292, -14.9f, 38.0f, 0 },
-        { 674, 292, 15.0f, 178.0f, -1 },     { 674, 292, 0.0f, 38.0f - 15.0f, -1 }, { 674, 292, 0.0f, 55.5f, -1 },
-        { 674, 292, 0.0f, 262.9f, 6 },       { 674, 292, 0.0f, 263.0f, -1 },        { 674, 292, -600.0f, 54.0f, -1 },
-        { 674, 292, 90.0f, 108.0f, -1 },     { 674, 292, 0.0f, -1.0e6f, -1 },      { 674, 292, inf, inf, -1 },
-        { 674, 292, nan, nan, -1 },          { 674, 292, 0.0f, nan, -1 },
+        { 674, 292, 0.0f, 38.0f, 0 },
+        { 674, 292, 0.0f, 73.0f, 1 },
+        { 674, 292, 0.0f, 108.0f, 2 },
+        { 674, 292, 0.0f, 143.0f, 3 },
+        { 674, 292, 0.0f, 178.0f, 4 },
+        { 674, 292, 0.0f, 213.0f, 5 },
+        { 674, 292, 0.0f, 248.0f, 6 },
+        { 674, 292, 14.9f, 178.0f, 4 },
+        { 674, 292, -14.9f, 38.0f, 0 },
+        { 674, 292, 15.0f, 178.0f, -1 },
+        { 674, 292, 0.0f, 38.0f - 15.0f, -1 },
+        { 674, 292, 0.0f, 55.5f, -1 },
+        { 674, 292, 0.0f, 262.9f, 6 },
+        { 674, 292, 0.0f, 263.0f, -1 },
+        { 674, 292, -600.0f, 54.0f, -1 },
+        { 674, 292, 90.0f, 108.0f, -1 },
+        { 674, 292, 0.0f, -1.0e6f, -1 },
+        { 674, 292, inf, inf, -1 },
+        { 674, 292, nan, nan, -1 },
+        { 674, 292, 0.0f, nan, -1 },
         // The column follows the right edge, the rows do not scale: in the
         // smallest field (219 px high) LFO RATE lies below the bottom edge.
-        { 898, 389, 0.0f, 143.0f, 3 },       { 898, 389, 14.0f, 248.0f, 6 },        { 505, 219, 0.0f, 248.0f, 6 },
-        { 505, 219, 0.0f, 213.0f, 5 },       { 505, 219, 0.0f, 219.0f, 5 },         { 0, 0, 0.0f, 38.0f, 0 },
+        { 898, 389, 0.0f, 143.0f, 3 },
+        { 898, 389, 14.0f, 248.0f, 6 },
+        { 505, 219, 0.0f, 248.0f, 6 },
+        { 505, 219, 0.0f, 213.0f, 5 },
+        { 505, 219, 0.0f, 219.0f, 5 },
+        { 0, 0, 0.0f, 38.0f, 0 },
     };
 
     for (const auto& row : rows)
@@ -419,7 +453,8 @@ TEST_F (PatchField, DraggedCableHueAdvancesWithEveryTimerTick)
         }
         const auto c = at (render(), end);
         const auto expected = juce::Colour::fromHSV (row.hue, 0.8f, 1.0f, 1.0f);
-        EXPECT_TRUE (near (c, expected, 3)) << ticks << " ticks: " << describe (c) << ", expected " << describe (expected);
+        EXPECT_TRUE (near (c, expected, 3))
+            << ticks << " ticks: " << describe (c) << ", expected " << describe (expected);
     }
 
     // The release ends the drag: the end point shows nothing of a cable.
@@ -492,9 +527,9 @@ TEST_F (PatchField, HostileCablesAreDrawnWithoutHarm)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<Cable> hostile = {
-        makeCable (INT_MIN, INT_MAX, nan, 0u),          makeCable (INT_MAX, INT_MIN, inf, 0xffffffffu),
-        makeCable (-1, 7, -inf, 0x80ff0000u),           makeCable (7, -1, 1.0e30f, 0xff00ff00u),
-        makeCable (INT_MIN, INT_MIN, 0.0f, 0u),         makeCable (INT_MAX, INT_MAX, -0.0f, 0x01020304u),
+        makeCable (INT_MIN, INT_MAX, nan, 0u),  makeCable (INT_MAX, INT_MIN, inf, 0xffffffffu),
+        makeCable (-1, 7, -inf, 0x80ff0000u),   makeCable (7, -1, 1.0e30f, 0xff00ff00u),
+        makeCable (INT_MIN, INT_MIN, 0.0f, 0u), makeCable (INT_MAX, INT_MAX, -0.0f, 0x01020304u),
         makeCable (2, 3, 0.5f, 0xff3366ccu),
     };
     processor->setCables (hostile);

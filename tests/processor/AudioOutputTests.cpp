@@ -100,38 +100,49 @@ float velocityOf (const Bytes& noteOnBytes)
 
 std::vector<ScriptedBlock> referenceScript()
 {
-    const auto on60 = bytesOf (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
-    const auto on67 = bytesOf (juce::MidiMessage::noteOn (2, 67, (juce::uint8) 127));
-    const auto on72 = bytesOf (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 64));
-    const auto on48 = bytesOf (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 90));
+    const auto on60 = bytesOf (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100));
+    const auto on67 = bytesOf (juce::MidiMessage::noteOn (2, 67, (juce::uint8)127));
+    const auto on72 = bytesOf (juce::MidiMessage::noteOn (1, 72, (juce::uint8)64));
+    const auto on48 = bytesOf (juce::MidiMessage::noteOn (1, 48, (juce::uint8)90));
     const float bend = (12000.0f - 8192.0f) * (1.0f / 8192.0f);
 
     std::vector<ScriptedBlock> script;
-    script.push_back ({ 64, -1, { { 10, on60, [=] (ReferenceMix& r) { r.voices[0]->noteOn (60, velocityOf (on60)); } },
-                                  { 30, on67, [=] (ReferenceMix& r) { r.voices[1]->noteOn (67, velocityOf (on67)); } } } });
-    script.push_back ({ 64, -1, { { 5, bytesOf (juce::MidiMessage::pitchWheel (1, 12000)), [=] (ReferenceMix& r)
-                                    {
-                                        for (auto& v : r.voices)
-                                            v->pitchBend = bend;
-                                    } } } });
-    script.push_back ({ 64, -1, { { 20, bytesOf (juce::MidiMessage::noteOff (1, 60)), [] (ReferenceMix& r) { r.voices[0]->noteOff (60); } } } });
+    script.push_back ({ 64,
+                        -1,
+                        { { 10, on60, [=] (ReferenceMix& r) { r.voices[0]->noteOn (60, velocityOf (on60)); } },
+                          { 30, on67, [=] (ReferenceMix& r) { r.voices[1]->noteOn (67, velocityOf (on67)); } } } });
+    script.push_back ({ 64,
+                        -1,
+                        { { 5, bytesOf (juce::MidiMessage::pitchWheel (1, 12000)),
+                            [=] (ReferenceMix& r)
+                            {
+                                for (auto& v : r.voices)
+                                    v->pitchBend = bend;
+                            } } } });
+    script.push_back ({ 64, -1, { { 20, bytesOf (juce::MidiMessage::noteOff (1, 60)), [] (ReferenceMix& r) {
+                                       r.voices[0]->noteOff (60);
+                                   } } } });
     // A buffer without channels still advances every voice.
     script.push_back ({ 64, 0, {} });
     // Slot 0 is still releasing: the first idle slot is 2.
-    script.push_back ({ 64, -1, { { 0, on72, [=] (ReferenceMix& r) { r.voices[2]->noteOn (72, velocityOf (on72)); } } } });
+    script.push_back (
+        { 64, -1, { { 0, on72, [=] (ReferenceMix& r) { r.voices[2]->noteOn (72, velocityOf (on72)); } } } });
     for (int i = 0; i < 4; ++i)
         script.push_back ({ 100, -1, {} });
-    script.push_back ({ 64, -1, { { 7, bytesOf (juce::MidiMessage::allNotesOff (3)), [] (ReferenceMix& r)
-                                    {
-                                        for (auto& v : r.voices)
-                                        {
-                                            v->gate = false;
-                                            v->stepGate = false;
-                                            v->envelope.stage = EnvelopeStage::release;
-                                        }
-                                    } },
-                                  // Same position: nothing is idle, the smallest age (never used slot 3) wins.
-                                  { 7, on48, [=] (ReferenceMix& r) { r.voices[3]->noteOn (48, velocityOf (on48)); } } } });
+    script.push_back ({ 64,
+                        -1,
+                        { { 7, bytesOf (juce::MidiMessage::allNotesOff (3)),
+                            [] (ReferenceMix& r)
+                            {
+                                for (auto& v : r.voices)
+                                {
+                                    v->gate = false;
+                                    v->stepGate = false;
+                                    v->envelope.stage = EnvelopeStage::release;
+                                }
+                            } },
+                          // Same position: nothing is idle, the smallest age (never used slot 3) wins.
+                          { 7, on48, [=] (ReferenceMix& r) { r.voices[3]->noteOn (48, velocityOf (on48)); } } } });
     for (int i = 0; i < 40; ++i)
         script.push_back ({ 128, -1, {} });
     return script;
@@ -221,7 +232,8 @@ TEST_P (OutputStageTest, EqualsTheSumOfEightVoicesThroughTanh)
 }
 
 INSTANTIATE_TEST_SUITE_P (Channels, OutputStageTest, ::testing::Values (1, 2),
-                          [] (const auto& info) { return info.param == 1 ? std::string ("Mono") : std::string ("Stereo"); });
+                          [] (const auto& info)
+                          { return info.param == 1 ? std::string ("Mono") : std::string ("Stereo"); });
 
 //==============================================================================
 // Rendering helpers for the listening tests.
@@ -345,8 +357,9 @@ INSTANTIATE_TEST_SUITE_P (Notes, PitchTest,
                                              PitchCase { 69, 16383, 48000.0 }, PitchCase { 69, 0, 48000.0 }),
                           [] (const auto& info)
                           {
-                              return "Note" + std::to_string (info.param.note) + "Wheel" + std::to_string (info.param.wheel)
-                                     + "At" + std::to_string (static_cast<int> (info.param.rate));
+                              return "Note" + std::to_string (info.param.note) + "Wheel"
+                                     + std::to_string (info.param.wheel) + "At"
+                                     + std::to_string (static_cast<int> (info.param.rate));
                           });
 
 TEST (OutputLevel, VelocityAndOutputGainScaleTheNote)
@@ -396,7 +409,8 @@ TEST (OutputLevel, SilenceReturnsAfterReleaseAndReverb)
 
     EXPECT_GT (peak (out, static_cast<std::size_t> (rate * 0.1), static_cast<std::size_t> (held)), 0.05f);
     // The reverb rings on after the release ...
-    EXPECT_GT (peak (out, static_cast<std::size_t> (held + rate * 0.5), static_cast<std::size_t> (held + rate * 0.7)), 1.0e-4f);
+    EXPECT_GT (peak (out, static_cast<std::size_t> (held + rate * 0.5), static_cast<std::size_t> (held + rate * 0.7)),
+               1.0e-4f);
     // ... and within the reported tail the output has fallen below -80 dB.
     const auto tailEnd = static_cast<std::size_t> (held + rate * p->getTailLengthSeconds());
     EXPECT_LT (peak (out, tailEnd, out.size()), 1.0e-4f);
@@ -417,8 +431,8 @@ bool isClean (float x)
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             if (! isClean (buffer.getSample (ch, i)))
-                return ::testing::AssertionFailure() << "sample " << blockStart + i << " channel " << ch << " is "
-                                                     << buffer.getSample (ch, i);
+                return ::testing::AssertionFailure()
+                       << "sample " << blockStart + i << " channel " << ch << " is " << buffer.getSample (ch, i);
     return ::testing::AssertionSuccess();
 }
 
@@ -427,8 +441,8 @@ bool isClean (float x)
     for (std::size_t v = 0; v < p.voices.size(); ++v)
     {
         const auto& voice = p.voices[v].voice;
-        std::vector<float> values { voice.envelope.level, voice.pitch, voice.hpfOutput, voice.hpfPrevInput,
-                                    voice.osc1.phase, voice.osc2.phase, voice.lfo.phase };
+        std::vector<float> values { voice.envelope.level, voice.pitch,      voice.hpfOutput, voice.hpfPrevInput,
+                                    voice.osc1.phase,     voice.osc2.phase, voice.lfo.phase };
         for (float s : voice.filter.stages)
             values.push_back (s);
         for (float x : values)
@@ -446,7 +460,8 @@ std::vector<Cable> sixteenDeepCables (float sign)
 {
     std::vector<Cable> list;
     for (int i = 0; i < 16; ++i)
-        list.push_back (cable (static_cast<ModSource> (i % 5), static_cast<ModDestination> (i % 7), sign * (i % 2 == 0 ? 4.0f : -3.0f)));
+        list.push_back (cable (static_cast<ModSource> (i % 5), static_cast<ModDestination> (i % 7),
+                               sign * (i % 2 == 0 ? 4.0f : -3.0f)));
     return list;
 }
 
@@ -585,9 +600,18 @@ TEST_P (RateAndBlockSizeTest, DefaultSoundStaysClean)
     runStress (*p, GetParam().rate, GetParam().blockSize, 16000);
 }
 
-TEST_P (RateAndBlockSizeTest, EveryParameterAtMaximumStaysClean) { runWith (Extremes::allMaximum); }
-TEST_P (RateAndBlockSizeTest, EveryParameterAtMinimumStaysClean) { runWith (Extremes::allMinimum); }
-TEST_P (RateAndBlockSizeTest, HotPatchStaysClean) { runWith (Extremes::hotPatch); }
+TEST_P (RateAndBlockSizeTest, EveryParameterAtMaximumStaysClean)
+{
+    runWith (Extremes::allMaximum);
+}
+TEST_P (RateAndBlockSizeTest, EveryParameterAtMinimumStaysClean)
+{
+    runWith (Extremes::allMinimum);
+}
+TEST_P (RateAndBlockSizeTest, HotPatchStaysClean)
+{
+    runWith (Extremes::hotPatch);
+}
 
 std::vector<StressCase> stressCases()
 {

@@ -45,7 +45,8 @@ std::vector<Cable> numberedCables (int count)
 {
     std::vector<Cable> list;
     for (int i = 0; i < count; ++i)
-        list.push_back (makeCable (i % 5, i % 7, 0.01f * static_cast<float> (i) - 0.2f, 0xff000000u + static_cast<uint32_t> (i)));
+        list.push_back (
+            makeCable (i % 5, i % 7, 0.01f * static_cast<float> (i) - 0.2f, 0xff000000u + static_cast<uint32_t> (i)));
     return list;
 }
 

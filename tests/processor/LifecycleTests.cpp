@@ -124,14 +124,22 @@ juce::AudioChannelSet channelSet (Set s)
 {
     switch (s)
     {
-        case Set::disabled: return juce::AudioChannelSet::disabled();
-        case Set::mono: return juce::AudioChannelSet::mono();
-        case Set::stereo: return juce::AudioChannelSet::stereo();
-        case Set::lcr: return juce::AudioChannelSet::createLCR();
-        case Set::quad: return juce::AudioChannelSet::quadraphonic();
-        case Set::fivePointOne: return juce::AudioChannelSet::create5point1();
-        case Set::sevenPointOne: return juce::AudioChannelSet::create7point1();
-        case Set::twoDiscrete: return juce::AudioChannelSet::discreteChannels (2);
+        case Set::disabled:
+            return juce::AudioChannelSet::disabled();
+        case Set::mono:
+            return juce::AudioChannelSet::mono();
+        case Set::stereo:
+            return juce::AudioChannelSet::stereo();
+        case Set::lcr:
+            return juce::AudioChannelSet::createLCR();
+        case Set::quad:
+            return juce::AudioChannelSet::quadraphonic();
+        case Set::fivePointOne:
+            return juce::AudioChannelSet::create5point1();
+        case Set::sevenPointOne:
+            return juce::AudioChannelSet::create7point1();
+        case Set::twoDiscrete:
+            return juce::AudioChannelSet::discreteChannels (2);
     }
     return {};
 }
@@ -211,9 +219,9 @@ TEST (PrepareToPlay, LatestRateWinsAndCounterRestarts)
         EXPECT_EQ (slot.voice.filter.sampleRate, 44100.0);
     }
 
-    play (*p, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 },
-                { juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 10 },
-                { juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100), 20 },
+    play (*p, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0 },
+                { juce::MidiMessage::noteOn (1, 64, (juce::uint8)100), 10 },
+                { juce::MidiMessage::noteOn (1, 67, (juce::uint8)100), 20 },
                 { juce::MidiMessage::noteOff (1, 64), 30 } });
     ASSERT_EQ (p->noteCounter, 3u);
     const auto before = slotFields (*p);
@@ -238,7 +246,7 @@ TEST (PrepareToPlay, LatestRateWinsAndCounterRestarts)
     EXPECT_TRUE (p->voices[2].voice.gate);
 
     // The counter starts again from 1; the older slots keep their larger ages.
-    play (*p, { { juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0 } });
+    play (*p, { { juce::MidiMessage::noteOn (1, 72, (juce::uint8)100), 0 } });
     EXPECT_EQ (p->noteCounter, 1u);
     EXPECT_EQ (p->voices[0].note, 72); // first idle slot after preparing
     EXPECT_EQ (p->voices[0].age, 1u);
@@ -276,7 +284,7 @@ TEST (ProcessorNoOps, ReleaseResourcesChangesNothing)
 {
     auto p = makeProcessor();
     p->prepareToPlay (48000.0, 128);
-    play (*p, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 3 },
+    play (*p, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8)90), 3 },
                 { juce::MidiMessage::pitchWheel (1, 12000), 5 } });
 
     const auto slots = slotFields (*p);

@@ -115,7 +115,8 @@ struct VoiceState
 std::ostream& operator<< (std::ostream& os, const VoiceState& s)
 {
     return os << "{note " << s.note << (s.active ? " active" : " inactive") << " age " << s.age << " stage "
-              << static_cast<int> (s.stage) << " level " << s.level << " gate " << s.gate << " bend " << s.pitchBend << "}";
+              << static_cast<int> (s.stage) << " level " << s.level << " gate " << s.gate << " bend " << s.pitchBend
+              << "}";
 }
 
 std::vector<VoiceState> stateOf (const PluginProcessor& p)
@@ -270,9 +271,9 @@ TEST_P (VoiceAllocationTest, ChoosesTheExpectedSlot)
         slot.age = setup.age;
         slot.voice.baseNote = static_cast<float> (setup.note);
         slot.voice.gate = setup.stage == S::held;
-        slot.voice.envelope.stage = setup.stage == S::held ? EnvelopeStage::sustain
-                                   : setup.stage == S::releasing ? EnvelopeStage::release
-                                                                 : EnvelopeStage::idle;
+        slot.voice.envelope.stage = setup.stage == S::held        ? EnvelopeStage::sustain
+                                    : setup.stage == S::releasing ? EnvelopeStage::release
+                                                                  : EnvelopeStage::idle;
         slot.voice.envelope.level = setup.stage == S::idle ? 0.0f : 0.4f;
     }
     processor->noteCounter = counterBefore;
@@ -305,54 +306,118 @@ constexpr auto I = S::idle;
 constexpr uint64_t top = std::numeric_limits<uint64_t>::max();
 constexpr uint64_t highBit = uint64_t { 1 } << 63;
 
-INSTANTIATE_TEST_SUITE_P (
-    Slots, VoiceAllocationTest,
-    ::testing::Values (
-        AllocationCase { "FirstIdleBeforeOlderHeld",
-                         { { { H, true, 40, 1 }, { H, true, 41, 2 }, { H, true, 42, 3 }, { I, false, 43, 50 },
-                             { H, true, 44, 5 }, { I, false, 45, 6 }, { H, true, 46, 7 }, { H, true, 47, 8 } } },
-                         3 },
-        AllocationCase { "AllHeldSmallestAge",
-                         { { { H, true, 40, 5 }, { H, true, 41, 3 }, { H, true, 42, 7 }, { H, true, 43, 9 },
-                             { H, true, 44, 4 }, { H, true, 45, 6 }, { H, true, 46, 8 }, { H, true, 47, 10 } } },
-                         1 },
-        AllocationCase { "TieGoesToLowestIndex",
-                         { { { H, true, 40, 5 }, { H, true, 41, 9 }, { H, true, 42, 2 }, { H, true, 43, 2 },
-                             { H, true, 44, 9 }, { H, true, 45, 2 }, { H, true, 46, 8 }, { H, true, 47, 6 } } },
-                         2 },
-        AllocationCase { "ReleasingIsNotPreferredOverOlderHeld",
-                         { { { H, true, 40, 4 }, { R, false, 41, 5 }, { H, true, 42, 6 }, { H, true, 43, 7 },
-                             { H, true, 44, 8 }, { H, true, 45, 9 }, { H, true, 46, 10 }, { H, true, 47, 11 } } },
-                         0 },
-        AllocationCase { "OlderReleasingIsStolen",
-                         { { { H, true, 40, 4 }, { R, false, 41, 2 }, { H, true, 42, 6 }, { R, false, 43, 3 },
-                             { H, true, 44, 8 }, { H, true, 45, 9 }, { H, true, 46, 10 }, { H, true, 47, 11 } } },
-                         1 },
-        AllocationCase { "SameActiveNoteBeforeIdle",
-                         { { { H, true, 40, 1 }, { H, true, 41, 2 }, { I, false, 42, 3 }, { H, true, 43, 4 },
-                             { H, true, 44, 5 }, { H, true, 45, 6 }, { H, true, newNote, 7 }, { H, true, 47, 8 } } },
-                         6 },
-        AllocationCase { "SameNoteTwiceTakesTheFirst",
-                         { { { H, true, 40, 1 }, { H, true, 41, 2 }, { H, true, newNote, 3 }, { H, true, 43, 4 },
-                             { H, true, 44, 5 }, { H, true, newNote, 6 }, { H, true, 46, 7 }, { H, true, 47, 8 } } },
-                         2 },
-        AllocationCase { "SameNoteButReleasedGoesToIdle",
-                         { { { H, true, 40, 1 }, { H, true, 41, 2 }, { H, true, 42, 3 }, { R, false, newNote, 4 },
-                             { H, true, 44, 5 }, { I, false, 45, 6 }, { H, true, 46, 7 }, { H, true, 47, 8 } } },
-                         5 },
-        AllocationCase { "SameNoteButReleasedNoIdleGoesByAge",
-                         { { { H, true, 40, 10 }, { H, true, 41, 20 }, { H, true, 42, 3 }, { R, false, newNote, 40 },
-                             { H, true, 44, 50 }, { H, true, 45, 60 }, { H, true, 46, 70 }, { H, true, 47, 80 } } },
-                         2 },
-        AllocationCase { "IdleCountsWhateverItsActiveFlag",
-                         { { { H, true, 40, 1 }, { H, true, 41, 2 }, { H, true, 42, 3 }, { H, true, 43, 4 },
-                             { I, true, 44, 9 }, { H, true, 45, 6 }, { H, true, 46, 7 }, { H, true, 47, 8 } } },
-                         4 },
-        AllocationCase { "AgesCompareUnsigned",
-                         { { { H, true, 40, highBit }, { H, true, 41, top }, { H, true, 42, 7 }, { H, true, 43, highBit + 1 },
-                             { H, true, 44, 9 }, { H, true, 45, 11 }, { H, true, 46, 13 }, { H, true, 47, 15 } } },
-                         2 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Slots, VoiceAllocationTest,
+                          ::testing::Values (AllocationCase { "FirstIdleBeforeOlderHeld",
+                                                              { { { H, true, 40, 1 },
+                                                                  { H, true, 41, 2 },
+                                                                  { H, true, 42, 3 },
+                                                                  { I, false, 43, 50 },
+                                                                  { H, true, 44, 5 },
+                                                                  { I, false, 45, 6 },
+                                                                  { H, true, 46, 7 },
+                                                                  { H, true, 47, 8 } } },
+                                                              3 },
+                                             AllocationCase { "AllHeldSmallestAge",
+                                                              { { { H, true, 40, 5 },
+                                                                  { H, true, 41, 3 },
+                                                                  { H, true, 42, 7 },
+                                                                  { H, true, 43, 9 },
+                                                                  { H, true, 44, 4 },
+                                                                  { H, true, 45, 6 },
+                                                                  { H, true, 46, 8 },
+                                                                  { H, true, 47, 10 } } },
+                                                              1 },
+                                             AllocationCase { "TieGoesToLowestIndex",
+                                                              { { { H, true, 40, 5 },
+                                                                  { H, true, 41, 9 },
+                                                                  { H, true, 42, 2 },
+                                                                  { H, true, 43, 2 },
+                                                                  { H, true, 44, 9 },
+                                                                  { H, true, 45, 2 },
+                                                                  { H, true, 46, 8 },
+                                                                  { H, true, 47, 6 } } },
+                                                              2 },
+                                             AllocationCase { "ReleasingIsNotPreferredOverOlderHeld",
+                                                              { { { H, true, 40, 4 },
+                                                                  { R, false, 41, 5 },
+                                                                  { H, true, 42, 6 },
+                                                                  { H, true, 43, 7 },
+                                                                  { H, true, 44, 8 },
+                                                                  { H, true, 45, 9 },
+                                                                  { H, true, 46, 10 },
+                                                                  { H, true, 47, 11 } } },
+                                                              0 },
+                                             AllocationCase { "OlderReleasingIsStolen",
+                                                              { { { H, true, 40, 4 },
+                                                                  { R, false, 41, 2 },
+                                                                  { H, true, 42, 6 },
+                                                                  { R, false, 43, 3 },
+                                                                  { H, true, 44, 8 },
+                                                                  { H, true, 45, 9 },
+                                                                  { H, true, 46, 10 },
+                                                                  { H, true, 47, 11 } } },
+                                                              1 },
+                                             AllocationCase { "SameActiveNoteBeforeIdle",
+                                                              { { { H, true, 40, 1 },
+                                                                  { H, true, 41, 2 },
+                                                                  { I, false, 42, 3 },
+                                                                  { H, true, 43, 4 },
+                                                                  { H, true, 44, 5 },
+                                                                  { H, true, 45, 6 },
+                                                                  { H, true, newNote, 7 },
+                                                                  { H, true, 47, 8 } } },
+                                                              6 },
+                                             AllocationCase { "SameNoteTwiceTakesTheFirst",
+                                                              { { { H, true, 40, 1 },
+                                                                  { H, true, 41, 2 },
+                                                                  { H, true, newNote, 3 },
+                                                                  { H, true, 43, 4 },
+                                                                  { H, true, 44, 5 },
+                                                                  { H, true, newNote, 6 },
+                                                                  { H, true, 46, 7 },
+                                                                  { H, true, 47, 8 } } },
+                                                              2 },
+                                             AllocationCase { "SameNoteButReleasedGoesToIdle",
+                                                              { { { H, true, 40, 1 },
+                                                                  { H, true, 41, 2 },
+                                                                  { H, true, 42, 3 },
+                                                                  { R, false, newNote, 4 },
+                                                                  { H, true, 44, 5 },
+                                                                  { I, false, 45, 6 },
+                                                                  { H, true, 46, 7 },
+                                                                  { H, true, 47, 8 } } },
+                                                              5 },
+                                             AllocationCase { "SameNoteButReleasedNoIdleGoesByAge",
+                                                              { { { H, true, 40, 10 },
+                                                                  { H, true, 41, 20 },
+                                                                  { H, true, 42, 3 },
+                                                                  { R, false, newNote, 40 },
+                                                                  { H, true, 44, 50 },
+                                                                  { H, true, 45, 60 },
+                                                                  { H, true, 46, 70 },
+                                                                  { H, true, 47, 80 } } },
+                                                              2 },
+                                             AllocationCase { "IdleCountsWhateverItsActiveFlag",
+                                                              { { { H, true, 40, 1 },
+                                                                  { H, true, 41, 2 },
+                                                                  { H, true, 42, 3 },
+                                                                  { H, true, 43, 4 },
+                                                                  { I, true, 44, 9 },
+                                                                  { H, true, 45, 6 },
+                                                                  { H, true, 46, 7 },
+                                                                  { H, true, 47, 8 } } },
+                                                              4 },
+                                             AllocationCase { "AgesCompareUnsigned",
+                                                              { { { H, true, 40, highBit },
+                                                                  { H, true, 41, top },
+                                                                  { H, true, 42, 7 },
+                                                                  { H, true, 43, highBit + 1 },
+                                                                  { H, true, 44, 9 },
+                                                                  { H, true, 45, 11 },
+                                                                  { H, true, 46, 13 },
+                                                                  { H, true, 47, 15 } } },
+                                                              2 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 TEST_F (MidiTest, VelocityIsReadAsJuceReadsIt)
@@ -360,7 +425,8 @@ TEST_F (MidiTest, VelocityIsReadAsJuceReadsIt)
     for (int velocity : { 1, 64, 127 })
     {
         run (*processor, { { noteOn (60, velocity), 0 } }, 8);
-        const float expected = juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (velocity)).getFloatVelocity();
+        const float expected =
+            juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (velocity)).getFloatVelocity();
         EXPECT_EQ (processor->voices[0].voice.velocity, expected) << velocity;
         EXPECT_FLOAT_EQ (processor->voices[0].voice.velocity, static_cast<float> (velocity) / 127.0f);
     }
@@ -488,7 +554,8 @@ INSTANTIATE_TEST_SUITE_P (Controllers, ReleaseAllTest,
                           [] (const auto& info)
                           {
                               return "Controller" + std::to_string (info.param.controllerNumber) + "Value"
-                                     + std::to_string (info.param.value) + "Channel" + std::to_string (info.param.channel);
+                                     + std::to_string (info.param.value) + "Channel"
+                                     + std::to_string (info.param.channel);
                           });
 
 // A note-on at the same position as a release of all voices finds no idle
@@ -550,19 +617,16 @@ TEST_P (IgnoredMessageTest, ChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P (
     Messages, IgnoredMessageTest,
-    ::testing::Values (IgnoredCase { "ModWheel", controller (1, 127) },
-                       IgnoredCase { "Volume", controller (7, 0, 4) },
+    ::testing::Values (IgnoredCase { "ModWheel", controller (1, 127) }, IgnoredCase { "Volume", controller (7, 0, 4) },
                        IgnoredCase { "SustainPedal", controller (64, 127) },
                        IgnoredCase { "ResetAllControllers", controller (121, 0) },
                        IgnoredCase { "LocalControl", controller (122, 0) },
-                       IgnoredCase { "OmniOff", controller (124, 0) },
-                       IgnoredCase { "MonoOn", controller (126, 1) },
+                       IgnoredCase { "OmniOff", controller (124, 0) }, IgnoredCase { "MonoOn", controller (126, 1) },
                        IgnoredCase { "PolyOn", controller (127, 0) },
                        IgnoredCase { "ProgramChange", bytesOf (juce::MidiMessage::programChange (1, 5)) },
                        IgnoredCase { "ChannelPressure", bytesOf (juce::MidiMessage::channelPressureChange (1, 100)) },
                        IgnoredCase { "PolyAftertouch", bytesOf (juce::MidiMessage::aftertouchChange (1, 60, 100)) },
-                       IgnoredCase { "SysEx100Bytes", longSysEx() },
-                       IgnoredCase { "Clock", Bytes { 0xf8 } },
+                       IgnoredCase { "SysEx100Bytes", longSysEx() }, IgnoredCase { "Clock", Bytes { 0xf8 } },
                        IgnoredCase { "Start", Bytes { 0xfa } },
                        IgnoredCase { "SongPosition", Bytes { 0xf2, 0x10, 0x20 } },
                        IgnoredCase { "ActiveSensing", Bytes { 0xfe } },
@@ -769,7 +833,8 @@ TEST_F (MidiTest, ZeroSampleBlockStillAppliesItsEvents)
 
 TEST_F (MidiTest, TheMidiBufferIsLeftAsItWas)
 {
-    auto midi = makeBuffer ({ { noteOn (60), 0 }, { longSysEx(), 5 }, { noteOff (60), 30 }, { controller (123, 0), 40 } });
+    auto midi =
+        makeBuffer ({ { noteOn (60), 0 }, { longSysEx(), 5 }, { noteOff (60), 30 }, { controller (123, 0), 40 } });
     const auto before = midi.data;
     juce::AudioBuffer<float> buffer (2, 64);
     processor->processBlock (buffer, midi);

@@ -33,7 +33,7 @@ struct ExpectedParameter
     float minimum;
     float maximum;
     float interval;
-    float skew; // 1 for linear ranges; for skewed ones the expected skew to four places
+    float skew;         // 1 for linear ranges; for skewed ones the expected skew to four places
     float defaultValue; // plain units; a choice's index; a toggle's 0 or 1
     const char* label;
     std::vector<std::string> choices;
@@ -95,7 +95,8 @@ const std::vector<ExpectedParameter>& expectedParameters()
 
         auto rows = fixedRows;
         for (std::size_t n = 0; n < 16; ++n)
-            rows.push_back ({ stepTexts[2 * n].c_str(), stepTexts[2 * n + 1].c_str(), Kind::integer, -24, 24, 1, 1, 0, "", {} });
+            rows.push_back (
+                { stepTexts[2 * n].c_str(), stepTexts[2 * n + 1].c_str(), Kind::integer, -24, 24, 1, 1, 0, "", {} });
         return rows;
     }();
     return all;
@@ -149,10 +150,18 @@ TEST_F (ParameterTest, LayoutMatchesTheTableRowByRow)
 
         switch (row.kind)
         {
-            case Kind::floating: EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (p), nullptr); break;
-            case Kind::choice: EXPECT_NE (dynamic_cast<juce::AudioParameterChoice*> (p), nullptr); break;
-            case Kind::toggle: EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (p), nullptr); break;
-            case Kind::integer: EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (p), nullptr); break;
+            case Kind::floating:
+                EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (p), nullptr);
+                break;
+            case Kind::choice:
+                EXPECT_NE (dynamic_cast<juce::AudioParameterChoice*> (p), nullptr);
+                break;
+            case Kind::toggle:
+                EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (p), nullptr);
+                break;
+            case Kind::integer:
+                EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (p), nullptr);
+                break;
         }
 
         const auto& range = p->getNormalisableRange();
@@ -224,30 +233,24 @@ TEST_P (ParameterTextTest, DefaultValueTextForItsKind)
 
     EXPECT_EQ (p.getText (normalised, 0), juce::String (c.text));
     // Reading the text back lands on the same value.
-    EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.text)), c.plain, 1.0e-6f * std::max (1.0f, std::abs (c.plain)));
+    EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.text)), c.plain,
+                 1.0e-6f * std::max (1.0f, std::abs (c.plain)));
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Kinds, ParameterTextTest,
-    ::testing::Values (TextCase { "cutoff", 1800.0f, "1800" },      // interval 1: no decimals
+    ::testing::Values (TextCase { "cutoff", 1800.0f, "1800" }, // interval 1: no decimals
                        TextCase { "hpf", 2000.0f, "2000" },
-                       TextCase { "attack", 0.008f, "0.008" },      // interval 0.001: three
-                       TextCase { "glide", 0.0f, "0.000" },
-                       TextCase { "resonance", 1.05f, "1.050" },
-                       TextCase { "lfoRate", 3.5f, "3.50" },        // interval 0.01: two
-                       TextCase { "osc2Tune", -7.0f, "-7.00" },
-                       TextCase { "seqGate", 0.62f, "0.62" },
-                       TextCase { "output", -6.0f, "-6.0" },        // interval 0.1: one
-                       TextCase { "output", 6.0f, "6.0" },
-                       TextCase { "osc1Wave", 1.0f, "Saw" },
-                       TextCase { "osc2Octave", 4.0f, "2'" },
-                       TextCase { "seqRate", 0.0f, "1/32" },
-                       TextCase { "lfoShape", 1.0f, "Square" },
-                       TextCase { "hardSync", 0.0f, "Off" },
-                       TextCase { "seqEnable", 1.0f, "On" },
-                       TextCase { "seqLength", 16.0f, "16" },
-                       TextCase { "step1", -24.0f, "-24" },
-                       TextCase { "step16", 0.0f, "0" }),
+                       TextCase { "attack", 0.008f, "0.008" }, // interval 0.001: three
+                       TextCase { "glide", 0.0f, "0.000" }, TextCase { "resonance", 1.05f, "1.050" },
+                       TextCase { "lfoRate", 3.5f, "3.50" }, // interval 0.01: two
+                       TextCase { "osc2Tune", -7.0f, "-7.00" }, TextCase { "seqGate", 0.62f, "0.62" },
+                       TextCase { "output", -6.0f, "-6.0" }, // interval 0.1: one
+                       TextCase { "output", 6.0f, "6.0" }, TextCase { "osc1Wave", 1.0f, "Saw" },
+                       TextCase { "osc2Octave", 4.0f, "2'" }, TextCase { "seqRate", 0.0f, "1/32" },
+                       TextCase { "lfoShape", 1.0f, "Square" }, TextCase { "hardSync", 0.0f, "Off" },
+                       TextCase { "seqEnable", 1.0f, "On" }, TextCase { "seqLength", 16.0f, "16" },
+                       TextCase { "step1", -24.0f, "-24" }, TextCase { "step16", 0.0f, "0" }),
     [] (const auto& info) { return std::string (info.param.id) + "_" + std::to_string (info.index); });
 
 TEST_F (ParameterTest, LabelsAreSeparateFromTheValueText)
@@ -287,16 +290,14 @@ TEST_P (SkewedRangeTest, DefaultSitsAtItsNormalisedPosition)
     EXPECT_NEAR (parameter (c.id).getDefaultValue(), c.defaultPosition, 0.0005f);
 }
 
-INSTANTIATE_TEST_SUITE_P (EightSkewedRanges, SkewedRangeTest,
-                          ::testing::Values (SkewCase { "cutoff", 1000.0f, 1.0f, 0.5735f },
-                                             SkewCase { "attack", 0.12f, 0.001f, 0.3210f },
-                                             SkewCase { "decay", 0.35f, 0.001f, 0.4536f },
-                                             SkewCase { "release", 0.45f, 0.001f, 0.4548f },
-                                             SkewCase { "lfoRate", 4.0f, 0.01f, 0.4905f },
-                                             SkewCase { "sampleHoldRate", 5.0f, 0.01f, 0.5407f },
-                                             SkewCase { "hpf", 80.0f, 1.0f, 0.3342f },
-                                             SkewCase { "glide", 0.08f, 0.001f, 0.0f }),
-                          [] (const auto& info) { return std::string (info.param.id); });
+INSTANTIATE_TEST_SUITE_P (
+    EightSkewedRanges, SkewedRangeTest,
+    ::testing::Values (SkewCase { "cutoff", 1000.0f, 1.0f, 0.5735f }, SkewCase { "attack", 0.12f, 0.001f, 0.3210f },
+                       SkewCase { "decay", 0.35f, 0.001f, 0.4536f }, SkewCase { "release", 0.45f, 0.001f, 0.4548f },
+                       SkewCase { "lfoRate", 4.0f, 0.01f, 0.4905f },
+                       SkewCase { "sampleHoldRate", 5.0f, 0.01f, 0.5407f }, SkewCase { "hpf", 80.0f, 1.0f, 0.3342f },
+                       SkewCase { "glide", 0.08f, 0.001f, 0.0f }),
+    [] (const auto& info) { return std::string (info.param.id); });
 
 TEST_F (ParameterTest, SomeDefaultsSitAtTheEndsOfTheirRanges)
 {
@@ -331,14 +332,11 @@ TEST_P (IntervalGridTest, EveryPositionLandsOnTheGrid)
 }
 
 INSTANTIATE_TEST_SUITE_P (Grids, IntervalGridTest,
-                          ::testing::Values (GridCase { "cutoff", 20.0f, 1.0f },
-                                             GridCase { "hpf", 10.0f, 1.0f },
+                          ::testing::Values (GridCase { "cutoff", 20.0f, 1.0f }, GridCase { "hpf", 10.0f, 1.0f },
                                              GridCase { "lfoRate", 0.02f, 0.01f },
                                              GridCase { "sampleHoldRate", 0.05f, 0.01f },
-                                             GridCase { "output", -30.0f, 0.1f },
-                                             GridCase { "seqGate", 0.1f, 0.01f },
-                                             GridCase { "attack", 0.001f, 0.001f },
-                                             GridCase { "step7", -24.0f, 1.0f }),
+                                             GridCase { "output", -30.0f, 0.1f }, GridCase { "seqGate", 0.1f, 0.01f },
+                                             GridCase { "attack", 0.001f, 0.001f }, GridCase { "step7", -24.0f, 1.0f }),
                           [] (const auto& info) { return std::string (info.param.id); });
 
 struct SnapCase

@@ -78,7 +78,7 @@ TEST_F (Programs, IndicesOutsideTheBankAreClamped)
     {
         int requested;
         int loaded;
-        float cutoff;             // a value that tells the presets apart
+        float cutoff; // a value that tells the presets apart
         std::vector<Cable> cables;
     };
     const Row rows[] = {
@@ -168,7 +168,8 @@ TEST_F (Programs, TheStateBlockHoldsThePresetButNotTheProgramNumber)
     const auto xml = juce::AudioProcessor::getXmlFromBinary (block.data(), static_cast<int> (block.size()));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getNumAttributes(), 0);
-    const auto paramValue = [&xml] (const char* id) { return xml->getChildByAttribute ("id", id)->getDoubleAttribute ("value"); };
+    const auto paramValue = [&xml] (const char* id)
+    { return xml->getChildByAttribute ("id", id)->getDoubleAttribute ("value"); };
     EXPECT_EQ (paramValue ("cutoff"), 3200.0);
     EXPECT_EQ (paramValue ("osc2Octave"), 4.0);
     EXPECT_EQ (paramValue ("hardSync"), 1.0);
@@ -201,7 +202,8 @@ class PresetSettingsOverride
 {
 public:
     explicit PresetSettingsOverride (std::size_t indexToOverride)
-        : preset (const_cast<tesk::Preset&> (tesk::getFactoryPresets()[indexToOverride])), original (preset.settings)
+        : preset (const_cast<tesk::Preset&> (tesk::getFactoryPresets()[indexToOverride])),
+          original (preset.settings)
     {
     }
 

@@ -65,7 +65,9 @@ void* rawAllocateAligned (std::size_t size, std::size_t alignment) noexcept
     return __libc_memalign (alignment, size == 0 ? 1 : size);
 #else
     void* p = nullptr;
-    return posix_memalign (&p, alignment < sizeof (void*) ? sizeof (void*) : alignment, size == 0 ? 1 : size) == 0 ? p : nullptr;
+    return posix_memalign (&p, alignment < sizeof (void*) ? sizeof (void*) : alignment, size == 0 ? 1 : size) == 0
+               ? p
+               : nullptr;
 #endif
 }
 
@@ -103,12 +105,32 @@ void release (void* p) noexcept
 
 //==============================================================================
 // The replaceable global allocation functions.
-void* operator new (std::size_t size) { return allocateOrThrow (size); }
-void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { countAllocation(); return rawAllocate (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { countAllocation(); return rawAllocate (size); }
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow (size, a); }
+void* operator new (std::size_t size)
+{
+    return allocateOrThrow (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return allocateOrThrow (size);
+}
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    countAllocation();
+    return rawAllocate (size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    countAllocation();
+    return rawAllocate (size);
+}
+void* operator new (std::size_t size, std::align_val_t a)
+{
+    return allocateAlignedOrThrow (size, a);
+}
+void* operator new[] (std::size_t size, std::align_val_t a)
+{
+    return allocateAlignedOrThrow (size, a);
+}
 void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
     countAllocation();
@@ -120,18 +142,54 @@ void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t
     return rawAllocateAligned (size, static_cast<std::size_t> (a));
 }
 
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+void operator delete (void* p) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
 
 #if defined(__GLIBC__)
 // C allocation, counted the same way; everything else of glibc's allocator
@@ -193,23 +251,28 @@ TEST (AllocationCounter, SeesAllocationsOnlyWhileArmed)
     const auto idle = countDuring ([] {});
     EXPECT_EQ (idle.allocations, 0);
 
-    const auto vectorGrowth = countDuring ([]
-    {
-        std::vector<int> v (1000);
-        v.push_back (1);
-    });
+    const auto vectorGrowth = countDuring (
+        []
+        {
+            std::vector<int> v (1000);
+            v.push_back (1);
+        });
     EXPECT_GE (vectorGrowth.allocations, 1);
     EXPECT_GE (vectorGrowth.releases, 1);
 
     const auto text = countDuring ([] { const juce::String s = juce::String ("step") + juce::String (12345); });
     EXPECT_GE (text.allocations, 1);
 
-    const auto aligned = countDuring ([]
-    {
-        struct alignas (64) Wide { char bytes[64]; };
-        auto w = std::make_unique<Wide>();
-        (void) w;
-    });
+    const auto aligned = countDuring (
+        []
+        {
+            struct alignas (64) Wide
+            {
+                char bytes[64];
+            };
+            auto w = std::make_unique<Wide>();
+            (void)w;
+        });
     EXPECT_GE (aligned.allocations, 1);
 
 #if defined(__GLIBC__)
@@ -217,7 +280,8 @@ TEST (AllocationCounter, SeesAllocationsOnlyWhileArmed)
     std::vector<juce::uint8> sysex (100, 0x22);
     sysex.front() = 0xf0;
     sysex.back() = 0xf7;
-    const auto message = countDuring ([&] { const juce::MidiMessage m (sysex.data(), static_cast<int> (sysex.size())); });
+    const auto message =
+        countDuring ([&] { const juce::MidiMessage m (sysex.data(), static_cast<int> (sysex.size())); });
     EXPECT_GE (message.allocations, 1);
 #endif
 
@@ -357,7 +421,8 @@ TEST_P (RealtimeSafetyTest, ProcessBlockNeverAllocates)
 
         juce::MidiBuffer midi;
         const int last = blockSize - 1;
-        midi.addEvent (juce::MidiMessage::noteOn (1 + block % 16, 36 + (block * 7) % 60, (juce::uint8) (1 + block % 127)), 0);
+        midi.addEvent (
+            juce::MidiMessage::noteOn (1 + block % 16, 36 + (block * 7) % 60, (juce::uint8) (1 + block % 127)), 0);
         midi.addEvent (juce::MidiMessage::pitchWheel (1, (block * 997) % 16384), last / 3);
         midi.addEvent (sysex.data(), static_cast<int> (sysex.size()), last / 2);
         midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, block % 128), last / 2);
@@ -366,7 +431,7 @@ TEST_P (RealtimeSafetyTest, ProcessBlockNeverAllocates)
             midi.addEvent (juce::MidiMessage::allNotesOff (2), last);
         if (block % 13 == 12)
             midi.addEvent (juce::MidiMessage::allSoundOff (5), 0);
-        midi.addEvent (juce::MidiMessage::noteOn (1, 90, (juce::uint8) 100), blockSize + 10); // past the end
+        midi.addEvent (juce::MidiMessage::noteOn (1, 90, (juce::uint8)100), blockSize + 10); // past the end
 
         auto& target = block % 9 == 8 ? bigBuffer : buffer;
         const auto counts = audio.process (target, midi);

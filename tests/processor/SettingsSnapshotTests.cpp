@@ -30,13 +30,41 @@ using testsupport::nan;
 std::array<double, 51> fields (const SynthSettings& s)
 {
     std::array<double, 51> f {
-        double (s.osc1Wave), double (s.osc2Wave), s.osc1Semitones, s.osc2Semitones, s.osc2Tune,
-        s.pulseWidth1, s.pulseWidth2, s.drift, double (s.hardSync), s.osc1Level,
-        s.osc2Level, s.subLevel, s.noiseLevel, s.mixerDrive, s.cutoff,
-        s.resonance, s.filterEnv, s.keyTrack, s.attack, s.decay,
-        s.sustain, s.release, s.lfoRate, s.lfoShape, s.sampleHoldRate,
-        s.attenuverter, s.hpf, s.reverbMix, s.reverbSize, s.output,
-        s.glide, double (s.seqEnable), double (s.seqLength), s.seqStepBeats, s.seqGate,
+        double (s.osc1Wave),
+        double (s.osc2Wave),
+        s.osc1Semitones,
+        s.osc2Semitones,
+        s.osc2Tune,
+        s.pulseWidth1,
+        s.pulseWidth2,
+        s.drift,
+        double (s.hardSync),
+        s.osc1Level,
+        s.osc2Level,
+        s.subLevel,
+        s.noiseLevel,
+        s.mixerDrive,
+        s.cutoff,
+        s.resonance,
+        s.filterEnv,
+        s.keyTrack,
+        s.attack,
+        s.decay,
+        s.sustain,
+        s.release,
+        s.lfoRate,
+        s.lfoShape,
+        s.sampleHoldRate,
+        s.attenuverter,
+        s.hpf,
+        s.reverbMix,
+        s.reverbSize,
+        s.output,
+        s.glide,
+        double (s.seqEnable),
+        double (s.seqLength),
+        s.seqStepBeats,
+        s.seqGate,
     };
     for (std::size_t n = 0; n < 16; ++n)
         f[35 + n] = s.steps[n];
@@ -44,13 +72,14 @@ std::array<double, 51> fields (const SynthSettings& s)
 }
 
 const char* const fieldNames[51] = {
-    "osc1Wave", "osc2Wave", "osc1Semitones", "osc2Semitones", "osc2Tune", "pulseWidth1", "pulseWidth2",
-    "drift", "hardSync", "osc1Level", "osc2Level", "subLevel", "noiseLevel", "mixerDrive", "cutoff",
-    "resonance", "filterEnv", "keyTrack", "attack", "decay", "sustain", "release", "lfoRate", "lfoShape",
-    "sampleHoldRate", "attenuverter", "hpf", "reverbMix", "reverbSize", "output", "glide", "seqEnable",
-    "seqLength", "seqStepBeats", "seqGate", "steps[0]", "steps[1]", "steps[2]", "steps[3]", "steps[4]",
-    "steps[5]", "steps[6]", "steps[7]", "steps[8]", "steps[9]", "steps[10]", "steps[11]", "steps[12]",
-    "steps[13]", "steps[14]", "steps[15]",
+    "osc1Wave",   "osc2Wave",  "osc1Semitones", "osc2Semitones",  "osc2Tune",     "pulseWidth1",  "pulseWidth2",
+    "drift",      "hardSync",  "osc1Level",     "osc2Level",      "subLevel",     "noiseLevel",   "mixerDrive",
+    "cutoff",     "resonance", "filterEnv",     "keyTrack",       "attack",       "decay",        "sustain",
+    "release",    "lfoRate",   "lfoShape",      "sampleHoldRate", "attenuverter", "hpf",          "reverbMix",
+    "reverbSize", "output",    "glide",         "seqEnable",      "seqLength",    "seqStepBeats", "seqGate",
+    "steps[0]",   "steps[1]",  "steps[2]",      "steps[3]",       "steps[4]",     "steps[5]",     "steps[6]",
+    "steps[7]",   "steps[8]",  "steps[9]",      "steps[10]",      "steps[11]",    "steps[12]",    "steps[13]",
+    "steps[14]",  "steps[15]",
 };
 
 // Single-precision closeness: a default that went through JUCE's normalised
@@ -107,7 +136,8 @@ protected:
 
     const char* idOf (int index)
     {
-        return dynamic_cast<juce::AudioProcessorParameterWithID&> (*processor->getParameters()[index]).paramID.toRawUTF8();
+        return dynamic_cast<juce::AudioProcessorParameterWithID&> (*processor->getParameters()[index])
+            .paramID.toRawUTF8();
     }
 
     void setAllToDefaults()
@@ -211,35 +241,35 @@ TEST_P (SettingsMappingTest, ParameterGivesField)
     EXPECT_EQ (f[static_cast<std::size_t> (c.field)], c.expected) << fieldNames[c.field];
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    ChoicesFlagsAndIntegers, SettingsMappingTest,
-    ::testing::Values (
-        // "osc1Octave": 32', 16', 8', 4'
-        MappingCase { "osc1Octave", 0, 2, -24 }, MappingCase { "osc1Octave", 1, 2, -12 },
-        MappingCase { "osc1Octave", 2, 2, 0 }, MappingCase { "osc1Octave", 3, 2, 12 },
-        // "osc2Octave": 32', 16', 8', 4', 2'
-        MappingCase { "osc2Octave", 0, 3, -24 }, MappingCase { "osc2Octave", 1, 3, -12 },
-        MappingCase { "osc2Octave", 2, 3, 0 }, MappingCase { "osc2Octave", 3, 3, 12 },
-        MappingCase { "osc2Octave", 4, 3, 24 },
-        // "seqRate": 1/32, 1/16, 1/8, 1/4 in beats per step
-        MappingCase { "seqRate", 0, 33, 0.125 }, MappingCase { "seqRate", 1, 33, 0.25 },
-        MappingCase { "seqRate", 2, 33, 0.5 }, MappingCase { "seqRate", 3, 33, 1.0 },
-        // "lfoShape": the index itself, as a float
-        MappingCase { "lfoShape", 0, 23, 0.0 }, MappingCase { "lfoShape", 1, 23, 1.0 },
-        // Waves keep their choice index
-        MappingCase { "osc1Wave", 0, 0, 0 }, MappingCase { "osc1Wave", 3, 0, 3 },
-        MappingCase { "osc2Wave", 0, 1, 0 }, MappingCase { "osc2Wave", 3, 1, 3 },
-        // Switches
-        MappingCase { "hardSync", 1, 8, 1 }, MappingCase { "hardSync", 0, 8, 0 },
-        MappingCase { "seqEnable", 1, 31, 1 }, MappingCase { "seqEnable", 0, 31, 0 },
-        // Integers
-        MappingCase { "seqLength", 1, 32, 1 }, MappingCase { "seqLength", 9, 32, 9 },
-        MappingCase { "step16", -24, 50, -24 }, MappingCase { "step1", 24, 35, 24 },
-        MappingCase { "step8", -7, 42, -7 },
-        // Units pass through unchanged
-        MappingCase { "cutoff", 20000, 14, 20000 }, MappingCase { "output", -30, 29, -30 },
-        MappingCase { "hpf", 2000, 26, 2000 }, MappingCase { "glide", 2, 30, 2 }),
-    [] (const auto& info) { return std::string (info.param.id) + "_" + std::to_string (info.index); });
+INSTANTIATE_TEST_SUITE_P (ChoicesFlagsAndIntegers, SettingsMappingTest,
+                          ::testing::Values (
+                              // "osc1Octave": 32', 16', 8', 4'
+                              MappingCase { "osc1Octave", 0, 2, -24 }, MappingCase { "osc1Octave", 1, 2, -12 },
+                              MappingCase { "osc1Octave", 2, 2, 0 }, MappingCase { "osc1Octave", 3, 2, 12 },
+                              // "osc2Octave": 32', 16', 8', 4', 2'
+                              MappingCase { "osc2Octave", 0, 3, -24 }, MappingCase { "osc2Octave", 1, 3, -12 },
+                              MappingCase { "osc2Octave", 2, 3, 0 }, MappingCase { "osc2Octave", 3, 3, 12 },
+                              MappingCase { "osc2Octave", 4, 3, 24 },
+                              // "seqRate": 1/32, 1/16, 1/8, 1/4 in beats per step
+                              MappingCase { "seqRate", 0, 33, 0.125 }, MappingCase { "seqRate", 1, 33, 0.25 },
+                              MappingCase { "seqRate", 2, 33, 0.5 }, MappingCase { "seqRate", 3, 33, 1.0 },
+                              // "lfoShape": the index itself, as a float
+                              MappingCase { "lfoShape", 0, 23, 0.0 }, MappingCase { "lfoShape", 1, 23, 1.0 },
+                              // Waves keep their choice index
+                              MappingCase { "osc1Wave", 0, 0, 0 }, MappingCase { "osc1Wave", 3, 0, 3 },
+                              MappingCase { "osc2Wave", 0, 1, 0 }, MappingCase { "osc2Wave", 3, 1, 3 },
+                              // Switches
+                              MappingCase { "hardSync", 1, 8, 1 }, MappingCase { "hardSync", 0, 8, 0 },
+                              MappingCase { "seqEnable", 1, 31, 1 }, MappingCase { "seqEnable", 0, 31, 0 },
+                              // Integers
+                              MappingCase { "seqLength", 1, 32, 1 }, MappingCase { "seqLength", 9, 32, 9 },
+                              MappingCase { "step16", -24, 50, -24 }, MappingCase { "step1", 24, 35, 24 },
+                              MappingCase { "step8", -7, 42, -7 },
+                              // Units pass through unchanged
+                              MappingCase { "cutoff", 20000, 14, 20000 }, MappingCase { "output", -30, 29, -30 },
+                              MappingCase { "hpf", 2000, 26, 2000 }, MappingCase { "glide", 2, 30, 2 }),
+                          [] (const auto& info)
+                          { return std::string (info.param.id) + "_" + std::to_string (info.index); });
 
 // Every float parameter is copied as it stands, at both ends of its range and
 // at an arbitrary point, and nothing else in the record moves.
@@ -258,7 +288,8 @@ TEST_F (SettingsSnapshotTest, FloatParametersAreCopied)
             p->setValueNotifyingHost (normalised);
             const auto after = fields (processor->readSettings());
 
-            EXPECT_EQ (after[static_cast<std::size_t> (index)], static_cast<double> (raw (index).load())) << fieldNames[index];
+            EXPECT_EQ (after[static_cast<std::size_t> (index)], static_cast<double> (raw (index).load()))
+                << fieldNames[index];
             for (std::size_t i = 0; i < 51; ++i)
                 if (i != static_cast<std::size_t> (index))
                     EXPECT_EQ (after[i], before[i]) << fieldNames[i] << " moved with " << fieldNames[index];
@@ -290,24 +321,24 @@ TEST_P (RawValueTest, ConvertsAsDocumented)
     EXPECT_EQ (f[static_cast<std::size_t> (c.field)], c.expected) << fieldNames[c.field];
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    EdgeValues, RawValueTest,
-    ::testing::Values (
-        // A flag is set only above 0.5.
-        RawCase { "hardSync", 0.5f, 8, 0 }, RawCase { "seqEnable", 0.5f, 31, 0 },
-        RawCase { "hardSync", 0.50000006f, 8, 1 }, RawCase { "seqEnable", 0.50000006f, 31, 1 },
-        // Table indices truncate, then clamp to the table.
-        RawCase { "seqRate", 2.0f, 33, 0.5 }, RawCase { "seqRate", 2.9f, 33, 0.5 },
-        RawCase { "seqRate", 7.0f, 33, 1.0 }, RawCase { "seqRate", -1.0f, 33, 0.125 },
-        RawCase { "osc2Octave", 7.0f, 3, 24 }, RawCase { "osc2Octave", -1.0f, 3, -24 },
-        RawCase { "osc1Octave", 3.99f, 2, 12 }, RawCase { "osc1Octave", 4.0f, 2, 12 },
-        RawCase { "osc1Octave", -0.5f, 2, -24 },
-        // Integers truncate toward zero.
-        RawCase { "seqLength", 7.9f, 32, 7 }, RawCase { "step3", -3.7f, 37, -3 },
-        RawCase { "step3", 3.7f, 37, 3 }, RawCase { "osc1Wave", 2.6f, 0, 2 },
-        // lfoShape is copied, not rounded.
-        RawCase { "lfoShape", 0.3f, 23, 0.30000001192092896 }),
-    [] (const auto& info) { return std::string (info.param.id) + "_" + std::to_string (info.index); });
+INSTANTIATE_TEST_SUITE_P (EdgeValues, RawValueTest,
+                          ::testing::Values (
+                              // A flag is set only above 0.5.
+                              RawCase { "hardSync", 0.5f, 8, 0 }, RawCase { "seqEnable", 0.5f, 31, 0 },
+                              RawCase { "hardSync", 0.50000006f, 8, 1 }, RawCase { "seqEnable", 0.50000006f, 31, 1 },
+                              // Table indices truncate, then clamp to the table.
+                              RawCase { "seqRate", 2.0f, 33, 0.5 }, RawCase { "seqRate", 2.9f, 33, 0.5 },
+                              RawCase { "seqRate", 7.0f, 33, 1.0 }, RawCase { "seqRate", -1.0f, 33, 0.125 },
+                              RawCase { "osc2Octave", 7.0f, 3, 24 }, RawCase { "osc2Octave", -1.0f, 3, -24 },
+                              RawCase { "osc1Octave", 3.99f, 2, 12 }, RawCase { "osc1Octave", 4.0f, 2, 12 },
+                              RawCase { "osc1Octave", -0.5f, 2, -24 },
+                              // Integers truncate toward zero.
+                              RawCase { "seqLength", 7.9f, 32, 7 }, RawCase { "step3", -3.7f, 37, -3 },
+                              RawCase { "step3", 3.7f, 37, 3 }, RawCase { "osc1Wave", 2.6f, 0, 2 },
+                              // lfoShape is copied, not rounded.
+                              RawCase { "lfoShape", 0.3f, 23, 0.30000001192092896 }),
+                          [] (const auto& info)
+                          { return std::string (info.param.id) + "_" + std::to_string (info.index); });
 
 //==============================================================================
 // The snapshot is taken once, at the start of a block: a parameter moved while
@@ -387,8 +418,8 @@ TEST_P (NonFiniteValueTest, EveryParameterFallsBackToItsDefault)
         for (std::size_t i = 0; i < 51; ++i)
         {
             const double expected = i == static_cast<std::size_t> (index) ? defaults[i] : moved[i];
-            EXPECT_TRUE (sameValue (f[i], expected))
-                << fieldNames[i] << " = " << f[i] << " with " << GetParam() << " in " << idOf (index) << ", expected " << expected;
+            EXPECT_TRUE (sameValue (f[i], expected)) << fieldNames[i] << " = " << f[i] << " with " << GetParam()
+                                                     << " in " << idOf (index) << ", expected " << expected;
         }
     }
 }
@@ -401,7 +432,12 @@ TEST_P (NonFiniteValueTest, AllAtOnceGiveTheDefaultRecord)
 }
 
 INSTANTIATE_TEST_SUITE_P (Values, NonFiniteValueTest, ::testing::Values (nan, inf, -inf),
-                          [] (const auto& info) { return info.index == 0 ? std::string ("NaN") : info.index == 1 ? std::string ("PlusInfinity") : std::string ("MinusInfinity"); });
+                          [] (const auto& info)
+                          {
+                              return info.index == 0   ? std::string ("NaN")
+                                     : info.index == 1 ? std::string ("PlusInfinity")
+                                                       : std::string ("MinusInfinity");
+                          });
 
 TEST_F (SettingsSnapshotTest, HostNormalisedNaNNeverReachesTheVoices)
 {
@@ -417,12 +453,13 @@ TEST_F (SettingsSnapshotTest, HostNormalisedNaNNeverReachesTheVoices)
 
     // JUCE passes the NaN on to the plain value of a float parameter; for the
     // other kinds it may turn it into a number of its own.
-    ASSERT_TRUE (std::isnan (raw ("cutoff").load())) << "JUCE no longer passes the NaN on; the test needs another route";
+    ASSERT_TRUE (std::isnan (raw ("cutoff").load()))
+        << "JUCE no longer passes the NaN on; the test needs another route";
 
     processor->prepareToPlay (48000.0, 64);
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
     processor->processBlock (buffer, midi);
 
     const SynthSettings defaults;
@@ -443,7 +480,8 @@ TEST_F (SettingsSnapshotTest, HostNormalisedNaNNeverReachesTheVoices)
             EXPECT_EQ (s.seqLength, defaults.seqLength);
 
         // Whatever JUCE made of it, every field is a legal value.
-        EXPECT_TRUE (s.seqStepBeats == 0.125f || s.seqStepBeats == 0.25f || s.seqStepBeats == 0.5f || s.seqStepBeats == 1.0f);
+        EXPECT_TRUE (s.seqStepBeats == 0.125f || s.seqStepBeats == 0.25f || s.seqStepBeats == 0.5f
+                     || s.seqStepBeats == 1.0f);
         EXPECT_GE (s.steps[4], -24);
         EXPECT_LE (s.steps[4], 24);
         EXPECT_GE (s.osc1Wave, 0);

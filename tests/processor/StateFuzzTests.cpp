@@ -69,26 +69,69 @@ public:
     }
 
 private:
-    std::size_t pick (std::size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::size_t> (0, n - 1) (rng); }
+    std::size_t pick (std::size_t n)
+    {
+        return n == 0 ? 0 : std::uniform_int_distribution<std::size_t> (0, n - 1) (rng);
+    }
     char randomByte() { return static_cast<char> (pick (256)); }
 
     void mutate (std::string& b)
     {
-        static const char interesting[] = { '<', '>', '"', '\'', '/', '=', '&', '\0', ' ', '-', '.', 'e', '9', '!', '?',
-                                            '[', static_cast<char> (0x80), static_cast<char> (0xc0),
-                                            static_cast<char> (0xe2), static_cast<char> (0xf4), static_cast<char> (0xff) };
+        static const char interesting[] = { '<',
+                                            '>',
+                                            '"',
+                                            '\'',
+                                            '/',
+                                            '=',
+                                            '&',
+                                            '\0',
+                                            ' ',
+                                            '-',
+                                            '.',
+                                            'e',
+                                            '9',
+                                            '!',
+                                            '?',
+                                            '[',
+                                            static_cast<char> (0x80),
+                                            static_cast<char> (0xc0),
+                                            static_cast<char> (0xe2),
+                                            static_cast<char> (0xf4),
+                                            static_cast<char> (0xff) };
         static const char* const fragments[] = {
-            "<CABLE/>", "<CABLE source=\"4\" destination=\"6\" depth=\"nan\" colour=\"-1\"/>",
-            "<PATCHES>", "</PATCHES>", "<PATCHES/>", "<PARAM id=\"cutoff\" value=\"inf\"/>",
-            "<PARAM id=\"seqLength\" value=\"-1e300\"/>", "<PARAM id=\"osc2Octave\" value=\"99\"/>",
-            " depth=\"inf\"", " value=\"nan\"", " colour=\"99999999999999999999999\"", "<!DOCTYPE a>",
-            "<!ENTITY e \"&e;&e;\">", "<![CDATA[x]]>", "&amp;", "&#0;", "&#x110000;", "<!-- c -->", "<?pi x?>",
-            "<a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a>", "</a>", "\xe2\x80\x94",
-            "\xed\xa0\x80", "\xc0\xaf", "</TESK_STATE>", "<TESK_STATE>", "\"", "'",
+            "<CABLE/>",
+            "<CABLE source=\"4\" destination=\"6\" depth=\"nan\" colour=\"-1\"/>",
+            "<PATCHES>",
+            "</PATCHES>",
+            "<PATCHES/>",
+            "<PARAM id=\"cutoff\" value=\"inf\"/>",
+            "<PARAM id=\"seqLength\" value=\"-1e300\"/>",
+            "<PARAM id=\"osc2Octave\" value=\"99\"/>",
+            " depth=\"inf\"",
+            " value=\"nan\"",
+            " colour=\"99999999999999999999999\"",
+            "<!DOCTYPE a>",
+            "<!ENTITY e \"&e;&e;\">",
+            "<![CDATA[x]]>",
+            "&amp;",
+            "&#0;",
+            "&#x110000;",
+            "<!-- c -->",
+            "<?pi x?>",
+            "<a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a>",
+            "</a>",
+            "\xe2\x80\x94",
+            "\xed\xa0\x80",
+            "\xc0\xaf",
+            "</TESK_STATE>",
+            "<TESK_STATE>",
+            "\"",
+            "'",
         };
-        static const char* const numbers[] = { "nan", "inf", "-inf", "1e300", "-1e39", "1e38", "-0", "",
-                                               "99999999999999999999999", "-2147483649", "1e-45", "0x10",
-                                               "4294967296", " 7", "NaN" };
+        static const char* const numbers[] = {
+            "nan",         "inf",   "-inf", "1e300",      "-1e39", "1e38", "-0", "", "99999999999999999999999",
+            "-2147483649", "1e-45", "0x10", "4294967296", " 7",    "NaN"
+        };
 
         const auto size = b.size();
         switch (pick (11))
@@ -129,9 +172,15 @@ private:
             {
                 if (size < 8)
                     break;
-                const uint32_t choices[] = { 0u, 1u, static_cast<uint32_t> (size - 9), static_cast<uint32_t> (size - 8),
-                                             static_cast<uint32_t> (size), static_cast<uint32_t> (size) + 100u,
-                                             0x7fffffffu, 0x80000000u, 0xffffffffu,
+                const uint32_t choices[] = { 0u,
+                                             1u,
+                                             static_cast<uint32_t> (size - 9),
+                                             static_cast<uint32_t> (size - 8),
+                                             static_cast<uint32_t> (size),
+                                             static_cast<uint32_t> (size) + 100u,
+                                             0x7fffffffu,
+                                             0x80000000u,
+                                             0xffffffffu,
                                              static_cast<uint32_t> (pick (size + 16)),
                                              static_cast<uint32_t> (rng()) };
                 const auto v = choices[pick (std::size (choices))];

@@ -134,9 +134,9 @@ std::string patchesOf (const std::vector<Cable>& list)
 {
     std::string s = "<PATCHES>";
     for (const auto& c : list)
-        s += cableElement ("source=\"" + std::to_string (c.source) + "\" destination=\"" + std::to_string (c.destination)
-                           + "\" depth=\"" + floatText (c.depth)
-                           + "\" colour=\"" + std::to_string (c.colour) + "\"");
+        s +=
+            cableElement ("source=\"" + std::to_string (c.source) + "\" destination=\"" + std::to_string (c.destination)
+                          + "\" depth=\"" + floatText (c.depth) + "\" colour=\"" + std::to_string (c.colour) + "\"");
     return s + "</PATCHES>";
 }
 
@@ -230,12 +230,13 @@ TEST (StateBlock, HasJuceXmlBlockFormat)
     EXPECT_TRUE (xml->hasTagName ("TESK_STATE"));
     EXPECT_EQ (xml->getNumAttributes(), 0);
 
-    const char* const ids[] = { "osc1Wave", "osc2Wave", "osc1Octave", "osc2Octave", "osc2Tune", "pulseWidth1",
-                                "pulseWidth2", "drift", "hardSync", "osc1Level", "osc2Level", "subLevel",
-                                "noiseLevel", "mixerDrive", "cutoff", "resonance", "filterEnv", "keyTrack",
-                                "attack", "decay", "sustain", "release", "lfoRate", "lfoShape",
-                                "sampleHoldRate", "attenuverter", "hpf", "reverbMix", "reverbSize", "output",
-                                "glide", "seqEnable", "seqLength", "seqRate", "seqGate" };
+    const char* const ids[] = { "osc1Wave",     "osc2Wave",    "osc1Octave", "osc2Octave", "osc2Tune",
+                                "pulseWidth1",  "pulseWidth2", "drift",      "hardSync",   "osc1Level",
+                                "osc2Level",    "subLevel",    "noiseLevel", "mixerDrive", "cutoff",
+                                "resonance",    "filterEnv",   "keyTrack",   "attack",     "decay",
+                                "sustain",      "release",     "lfoRate",    "lfoShape",   "sampleHoldRate",
+                                "attenuverter", "hpf",         "reverbMix",  "reverbSize", "output",
+                                "glide",        "seqEnable",   "seqLength",  "seqRate",    "seqGate" };
     std::vector<juce::String> expectedIds (std::begin (ids), std::end (ids));
     for (int n = 1; n <= 16; ++n)
         expectedIds.push_back ("step" + juce::String (n));
@@ -287,14 +288,10 @@ struct StateRoundTrip : ::testing::Test
     // nine digits of a float, tiny, huge and negative ones, colours with the
     // top bit set, zero and all ones.
     const std::vector<Cable> cables {
-        makeCable (0, 4, 0.34f, 0xffff8a2au),
-        makeCable (4, 6, -0.1f, 0x00000000u),
-        makeCable (2, 3, 1.0f / 3.0f, 0xffffffffu),
-        makeCable (3, 5, 3.4028235e38f, 0x80000000u),
-        makeCable (1, 0, -1.1754944e-38f, 0x7fffffffu),
-        makeCable (9, -2, 1.0e-7f, 0x00000001u),
-        makeCable (-7, 100, 16777216.0f, 0xffc7e94au),
-        makeCable (0, 0, -0.0f, 0xff72dce8u),
+        makeCable (0, 4, 0.34f, 0xffff8a2au),           makeCable (4, 6, -0.1f, 0x00000000u),
+        makeCable (2, 3, 1.0f / 3.0f, 0xffffffffu),     makeCable (3, 5, 3.4028235e38f, 0x80000000u),
+        makeCable (1, 0, -1.1754944e-38f, 0x7fffffffu), makeCable (9, -2, 1.0e-7f, 0x00000001u),
+        makeCable (-7, 100, 16777216.0f, 0xffc7e94au),  makeCable (0, 0, -0.0f, 0xff72dce8u),
     };
 
     std::unique_ptr<PluginProcessor> original = std::make_unique<PluginProcessor>();
@@ -316,7 +313,8 @@ struct StateRoundTrip : ::testing::Test
         for (auto* parameter : original->getParameters())
         {
             const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
-            EXPECT_EQ (p.apvts.getRawParameterValue (id)->load(), original->apvts.getRawParameterValue (id)->load()) << id;
+            EXPECT_EQ (p.apvts.getRawParameterValue (id)->load(), original->apvts.getRawParameterValue (id)->load())
+                << id;
         }
     }
 };
@@ -374,8 +372,7 @@ void expectDonorParameters (PluginProcessor& restored, PluginProcessor& donor)
 std::vector<ValidBlockCase> validBlockCases()
 {
     return {
-        { "no PATCHES child",
-          [] (const std::string& text) { return wrap (withPatches (text, "")); },
+        { "no PATCHES child", [] (const std::string& text) { return wrap (withPatches (text, "")); },
           [] (PluginProcessor& restored, PluginProcessor& donor, const std::string&)
           {
               expectDonorParameters (restored, donor);
@@ -385,12 +382,12 @@ std::vector<ValidBlockCase> validBlockCases()
 
               // The next edit brings one back, as the last child.
               restored.setCables ({ makeCable (1, 2, 0.5f, 7u) });
-              EXPECT_TRUE (restored.apvts.state.getChild (restored.apvts.state.getNumChildren() - 1).hasType ("PATCHES"));
+              EXPECT_TRUE (
+                  restored.apvts.state.getChild (restored.apvts.state.getNumChildren() - 1).hasType ("PATCHES"));
               EXPECT_EQ (countSavedChildren (save (restored), "PATCHES"), 1);
           } },
 
-        { "empty PATCHES child",
-          [] (const std::string& text) { return wrap (withPatches (text, "<PATCHES/>")); },
+        { "empty PATCHES child", [] (const std::string& text) { return wrap (withPatches (text, "<PATCHES/>")); },
           [] (PluginProcessor& restored, PluginProcessor& donor, const std::string&)
           {
               expectDonorParameters (restored, donor);
@@ -443,20 +440,18 @@ std::vector<ValidBlockCase> validBlockCases()
         { "negative and huge colours",
           [] (const std::string& text)
           {
-              return wrap (withPatches (text, "<PATCHES>" + cableElement ("colour=\"-1\"")
-                                                  + cableElement ("colour=\"-2147483648\"")
-                                                  + cableElement ("colour=\"-30000\"")
-                                                  + cableElement ("colour=\"4294967296\"")
-                                                  + cableElement ("colour=\"4294967297\"")
-                                                  + cableElement ("colour=\"99999999999999999999999\"")
-                                                  + cableElement ("colour=\"-99999999999999999999999\"")
-                                                  + "</PATCHES>"));
+              return wrap (withPatches (
+                  text, "<PATCHES>" + cableElement ("colour=\"-1\"") + cableElement ("colour=\"-2147483648\"")
+                            + cableElement ("colour=\"-30000\"") + cableElement ("colour=\"4294967296\"")
+                            + cableElement ("colour=\"4294967297\"")
+                            + cableElement ("colour=\"99999999999999999999999\"")
+                            + cableElement ("colour=\"-99999999999999999999999\"") + "</PATCHES>"));
           },
           [] (PluginProcessor& restored, PluginProcessor&, const std::string&)
           {
               const auto list = restored.getCables();
               const uint32_t expected[] = { 0xffffffffu, 0x80000000u, 4294937296u, 0u, 1u,
-                                            0xf67fffffu,  // 99999999999999999999999 mod 2^32
+                                            0xf67fffffu,   // 99999999999999999999999 mod 2^32
                                             0x09800001u }; // its negation mod 2^32
               ASSERT_EQ (list.size(), std::size (expected));
               for (std::size_t i = 0; i < list.size(); ++i)
@@ -466,13 +461,12 @@ std::vector<ValidBlockCase> validBlockCases()
         { "two PATCHES children",
           [] (const std::string& text)
           {
-              return wrap (withPatches (text, "<PATCHES>" + cableElement ("source=\"1\" destination=\"2\" depth=\"0.25\" colour=\"3\"")
-                                                  + "</PATCHES>" + patchesOf (numberedCables (4))));
+              return wrap (withPatches (
+                  text, "<PATCHES>" + cableElement ("source=\"1\" destination=\"2\" depth=\"0.25\" colour=\"3\"")
+                            + "</PATCHES>" + patchesOf (numberedCables (4))));
           },
           [] (PluginProcessor& restored, PluginProcessor&, const std::string&)
-          {
-              EXPECT_TRUE (sameCables (restored.getCables(), { makeCable (1, 2, 0.25f, 3u) }));
-          } },
+          { EXPECT_TRUE (sameCables (restored.getCables(), { makeCable (1, 2, 0.25f, 3u) })); } },
 
         { "non-finite parameter values and depths",
           [] (const std::string& text)
@@ -481,10 +475,10 @@ std::vector<ValidBlockCase> validBlockCases()
               t = withParamValue (t, "resonance", "inf");
               t = withParamValue (t, "filterEnv", "-inf");
               t = withParamValue (t, "output", "NaN");
-              return wrap (withPatches (t, "<PATCHES>" + cableElement ("source=\"0\" destination=\"4\" depth=\"nan\" colour=\"1\"")
-                                               + cableElement ("source=\"1\" destination=\"4\" depth=\"inf\" colour=\"2\"")
-                                               + cableElement ("source=\"2\" destination=\"4\" depth=\"-inf\" colour=\"3\"")
-                                               + "</PATCHES>"));
+              return wrap (withPatches (
+                  t, "<PATCHES>" + cableElement ("source=\"0\" destination=\"4\" depth=\"nan\" colour=\"1\"")
+                         + cableElement ("source=\"1\" destination=\"4\" depth=\"inf\" colour=\"2\"")
+                         + cableElement ("source=\"2\" destination=\"4\" depth=\"-inf\" colour=\"3\"") + "</PATCHES>"));
           },
           [] (PluginProcessor& restored, PluginProcessor&, const std::string&)
           {
@@ -507,8 +501,9 @@ std::vector<ValidBlockCase> validBlockCases()
               t = withParamValue (t, "lfoRate", "1e30");
               t = withParamValue (t, "seqLength", "-99999999999999999999999");
               t = withParamValue (t, "osc2Octave", "1e38");
-              return wrap (withPatches (t, "<PATCHES>" + cableElement ("depth=\"1e300\"") + cableElement ("depth=\"-1e39\"")
-                                               + cableElement ("depth=\"1e30\"") + "</PATCHES>"));
+              return wrap (withPatches (t, "<PATCHES>" + cableElement ("depth=\"1e300\"")
+                                               + cableElement ("depth=\"-1e39\"") + cableElement ("depth=\"1e30\"")
+                                               + "</PATCHES>"));
           },
           [] (PluginProcessor& restored, PluginProcessor&, const std::string&)
           {
@@ -518,8 +513,7 @@ std::vector<ValidBlockCase> validBlockCases()
               EXPECT_EQ (plainValue (restored, "seqLength"), 1.0f);
           } },
 
-        { "length field larger than the data",
-          [] (const std::string& text) { return wrap (text, 0x7fffffffu); },
+        { "length field larger than the data", [] (const std::string& text) { return wrap (text, 0x7fffffffu); },
           [] (PluginProcessor& restored, PluginProcessor& donor, const std::string&)
           {
               expectDonorParameters (restored, donor);
@@ -538,8 +532,7 @@ std::vector<ValidBlockCase> validBlockCases()
               EXPECT_TRUE (sameCables (restored.getCables(), donor.getCables()));
           } },
 
-        { "bytes after the root element",
-          [] (const std::string& text) { return wrap (text + "tail <x"); },
+        { "bytes after the root element", [] (const std::string& text) { return wrap (text + "tail <x"); },
           [] (PluginProcessor& restored, PluginProcessor& donor, const std::string&)
           {
               expectDonorParameters (restored, donor);
@@ -547,7 +540,8 @@ std::vector<ValidBlockCase> validBlockCases()
           } },
 
         { "well-formed multi-byte text in a root attribute",
-          [] (const std::string& text) { return wrap (withRootAttribute (text, "Init \xe2\x80\x94 \xf0\x9f\x8e\xb9 \xc3\xa9")); },
+          [] (const std::string& text)
+          { return wrap (withRootAttribute (text, "Init \xe2\x80\x94 \xf0\x9f\x8e\xb9 \xc3\xa9")); },
           [] (PluginProcessor& restored, PluginProcessor& donor, const std::string&)
           {
               expectDonorParameters (restored, donor);
@@ -555,7 +549,8 @@ std::vector<ValidBlockCase> validBlockCases()
           } },
 
         { "comments and a processing instruction",
-          [] (const std::string& text) { return wrap (replaceAll (text, "<PATCHES>", "<!-- cables --><?tool x?><PATCHES>")); },
+          [] (const std::string& text)
+          { return wrap (replaceAll (text, "<PATCHES>", "<!-- cables --><?tool x?><PATCHES>")); },
           [] (PluginProcessor& restored, PluginProcessor& donor, const std::string&)
           {
               expectDonorParameters (restored, donor);
@@ -608,9 +603,16 @@ std::vector<RefusedBlockCase> refusedBlockCases()
 {
     return {
         { "empty block", [] (const std::string&) { return std::string(); } },
-        { "eight bytes", [] (const std::string& text) { return "VC2!" + littleEndian (static_cast<uint32_t> (text.size())); } },
+        { "eight bytes",
+          [] (const std::string& text) { return "VC2!" + littleEndian (static_cast<uint32_t> (text.size())); } },
         { "header and zero byte only", [] (const std::string&) { return wrap ("", 1); } },
-        { "wrong magic", [] (const std::string& text) { auto b = wrap (text); b[3] = '?'; return b; } },
+        { "wrong magic",
+          [] (const std::string& text)
+          {
+              auto b = wrap (text);
+              b[3] = '?';
+              return b;
+          } },
         { "length field 0", [] (const std::string& text) { return wrap (text, 0u); } },
         { "length field with its top bit set",
           [] (const std::string& text) { return wrap (text, 0x80000000u | static_cast<uint32_t> (text.size())); } },
@@ -620,13 +622,13 @@ std::vector<RefusedBlockCase> refusedBlockCases()
           [] (const std::string& text) { return wrap (replaceAll (text, "TESK_STATE", "OTHER_STATE")); } },
         { "root type differing in case",
           [] (const std::string& text) { return wrap (replaceAll (text, "TESK_STATE", "tesk_state")); } },
-        { "text cut in the middle",
-          [] (const std::string& text) { return wrap (text.substr (0, text.size() / 2), static_cast<uint32_t> (text.size())); } },
+        { "text cut in the middle", [] (const std::string& text)
+          { return wrap (text.substr (0, text.size() / 2), static_cast<uint32_t> (text.size())); } },
         { "length field cutting the text short",
           [] (const std::string& text) { return wrap (text, static_cast<uint32_t> (text.size() - 5)); } },
         { "not XML at all", [] (const std::string&) { return wrap ("hello, this is not a state"); } },
-        { "200,000 nested elements",
-          [] (const std::string& text) { return wrap (replaceAll (text, "<PATCHES>", nested (200000) + "<PATCHES>")); } },
+        { "200,000 nested elements", [] (const std::string& text)
+          { return wrap (replaceAll (text, "<PATCHES>", nested (200000) + "<PATCHES>")); } },
         { "nesting one level too deep",
           [] (const std::string& text) { return wrap (replaceAll (text, "<PATCHES>", nested (33) + "<PATCHES>")); } },
         { "DOCTYPE with a self-referencing entity",
@@ -642,9 +644,10 @@ std::vector<RefusedBlockCase> refusedBlockCases()
               const auto doctype = std::string ("<!DOCTYPE TESK_STATE [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>");
               return wrap (replaceAll (text, "?> <TESK_STATE>", "?> " + doctype + "<TESK_STATE note=\"&x;\">"));
           } },
-        { "CDATA section",
-          [] (const std::string& text) { return wrap (replaceAll (text, "<PATCHES>", "<PATCHES><![CDATA[<CABLE/>]]>")); } },
-        { "text content", [] (const std::string& text) { return wrap (replaceAll (text, "<PATCHES>", "<PATCHES>cables")); } },
+        { "CDATA section", [] (const std::string& text)
+          { return wrap (replaceAll (text, "<PATCHES>", "<PATCHES><![CDATA[<CABLE/>]]>")); } },
+        { "text content",
+          [] (const std::string& text) { return wrap (replaceAll (text, "<PATCHES>", "<PATCHES>cables")); } },
         { "entity reference as text",
           [] (const std::string& text) { return wrap (replaceAll (text, "<PATCHES>", "<PATCHES>&amp;")); } },
     };
@@ -655,12 +658,26 @@ std::vector<RefusedBlockCase> refusedBlockCases()
 std::vector<RefusedBlockCase> illFormedUtf8Cases()
 {
     return {
-        { "invalid UTF-8 lead byte", [] (const std::string& text) { return wrap (withRootAttribute (text, "a\xff" "b")); } },
-        { "lone continuation byte", [] (const std::string& text) { return wrap (withRootAttribute (text, "a\x80" "b")); } },
-        { "two-byte overlong encoding", [] (const std::string& text) { return wrap (withRootAttribute (text, "\xc0\xaf")); } },
-        { "three-byte overlong encoding", [] (const std::string& text) { return wrap (withRootAttribute (text, "\xe0\x80\xaf")); } },
-        { "encoded UTF-16 surrogate", [] (const std::string& text) { return wrap (withRootAttribute (text, "\xed\xa0\x80")); } },
-        { "code point above U+10FFFF", [] (const std::string& text) { return wrap (withRootAttribute (text, "\xf4\x90\x80\x80")); } },
+        { "invalid UTF-8 lead byte",
+          [] (const std::string& text)
+          {
+              return wrap (withRootAttribute (text, "a\xff"
+                                                    "b"));
+          } },
+        { "lone continuation byte",
+          [] (const std::string& text)
+          {
+              return wrap (withRootAttribute (text, "a\x80"
+                                                    "b"));
+          } },
+        { "two-byte overlong encoding",
+          [] (const std::string& text) { return wrap (withRootAttribute (text, "\xc0\xaf")); } },
+        { "three-byte overlong encoding",
+          [] (const std::string& text) { return wrap (withRootAttribute (text, "\xe0\x80\xaf")); } },
+        { "encoded UTF-16 surrogate",
+          [] (const std::string& text) { return wrap (withRootAttribute (text, "\xed\xa0\x80")); } },
+        { "code point above U+10FFFF",
+          [] (const std::string& text) { return wrap (withRootAttribute (text, "\xf4\x90\x80\x80")); } },
         { "multi-byte sequence cut short inside the text",
           [] (const std::string& text) { return wrap (withRootAttribute (text, "\xe2\x80")); } },
         { "multi-byte sequence cut short at the very end of the data",
@@ -733,43 +750,46 @@ TEST (StateConcurrency, CableEditsSavesRestoresAndAudioOnThreeThreads)
     std::atomic<int> edits { 0 };
     std::atomic<int> blocks { 0 };
 
-    std::thread editor ([&]
-    {
-        for (int i = 0; ! stop.load() && i < 1000000; ++i)
+    std::thread editor (
+        [&]
         {
-            p->setCables (numberedCables (i % 21));
-            ++edits;
-        }
-    });
+            for (int i = 0; ! stop.load() && i < 1000000; ++i)
+            {
+                p->setCables (numberedCables (i % 21));
+                ++edits;
+            }
+        });
 
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 64);
-        juce::MidiBuffer midi;
-        for (int i = 0; ! stop.load() && i < 10000000; ++i)
+    std::thread audio (
+        [&]
         {
-            midi.clear();
-            if (i % 200 == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 40 + (i / 200) % 24, 0.8f), 0);
-            p->processBlock (buffer, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int s = 0; s < 64; ++s)
-                    if (! std::isfinite (buffer.getSample (ch, s)))
-                        audioFinite = false;
-            ++blocks;
-        }
-    });
+            juce::AudioBuffer<float> buffer (2, 64);
+            juce::MidiBuffer midi;
+            for (int i = 0; ! stop.load() && i < 10000000; ++i)
+            {
+                midi.clear();
+                if (i % 200 == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 40 + (i / 200) % 24, 0.8f), 0);
+                p->processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int s = 0; s < 64; ++s)
+                        if (! std::isfinite (buffer.getSample (ch, s)))
+                            audioFinite = false;
+                ++blocks;
+            }
+        });
 
-    std::thread state ([&]
-    {
-        juce::MemoryBlock block;
-        for (int i = 0; i < stateRounds; ++i)
+    std::thread state (
+        [&]
         {
-            p->getStateInformation (block);
-            p->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-        }
-        stop = true;
-    });
+            juce::MemoryBlock block;
+            for (int i = 0; i < stateRounds; ++i)
+            {
+                p->getStateInformation (block);
+                p->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+            }
+            stop = true;
+        });
 
     state.join();
     editor.join();

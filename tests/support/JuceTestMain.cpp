@@ -9,7 +9,7 @@
 #include <iostream>
 
 #if JUCE_LINUX
- #include <dlfcn.h>
+# include <dlfcn.h>
 #endif
 
 namespace
@@ -38,20 +38,26 @@ class AssertionLogger final : public juce::Logger
 // alert box) raises one. Ignore X errors, as JUCE does for its applications.
 void ignoreXErrors()
 {
-   #if JUCE_LINUX
+#if JUCE_LINUX
     using Handler = int (*) (void*, void*);
     static const Handler ignore = [] (void*, void*) { return 0; };
     if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
         if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
             setHandler (ignore);
-   #endif
+#endif
 }
 } // namespace
 
 namespace testsupport
 {
-ToleratedAssertions::ToleratedAssertions() { ++tolerated; }
-ToleratedAssertions::~ToleratedAssertions() { --tolerated; }
+ToleratedAssertions::ToleratedAssertions()
+{
+    ++tolerated;
+}
+ToleratedAssertions::~ToleratedAssertions()
+{
+    --tolerated;
+}
 } // namespace testsupport
 
 int main (int argc, char** argv)

@@ -76,7 +76,10 @@ Played play (juce::AudioPluginInstance& instance, int blocks, MidiSource&& midiA
     return result;
 }
 
-juce::MidiBuffer noMidi (int) { return {}; }
+juce::MidiBuffer noMidi (int)
+{
+    return {};
+}
 
 juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
 {
@@ -89,7 +92,8 @@ juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
 // which JUCE's host keeps base64-encoded in its own XML block.
 juce::String componentStateText (const juce::MemoryBlock& hostState)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
     if (xml == nullptr)
         return {};
 
@@ -98,7 +102,8 @@ juce::String componentStateText (const juce::MemoryBlock& hostState)
         component.fromBase64Encoding (child->getAllSubText());
 
     // JUCE's wrapper appends private data of its own after the processor's block.
-    const auto block = juce::AudioProcessor::getXmlFromBinary (component.getData(), static_cast<int> (component.getSize()));
+    const auto block =
+        juce::AudioProcessor::getXmlFromBinary (component.getData(), static_cast<int> (component.getSize()));
     return block != nullptr ? block->toString (juce::XmlElement::TextFormat().singleLine()) : juce::String();
 }
 
@@ -159,16 +164,41 @@ TEST_F (HostedPlugin, ExposesAllFiftyOneParametersWithTheirDefaults)
         const char* text; // the host's text for the default value
     };
     const Expected expected[] = {
-        { "VCO 1 Wave", "Saw" }, { "VCO 2 Wave", "Square" }, { "VCO 1 Range", "8'" }, { "VCO 2 Range", "16'" },
-        { "VCO 2 Tune", "0.00" }, { "VCO 1 Pulse Width", "0.500" }, { "VCO 2 Pulse Width", "0.500" },
-        { "Analog Drift", "0.120" }, { "Hard Sync", "Off" }, { "VCO 1 Level", "0.720" }, { "VCO 2 Level", "0.380" },
-        { "Sub Level", "0.280" }, { "Noise Level", "0.000" }, { "Mixer Drive", "0.200" },
-        { "Ladder Cutoff", "1800" }, { "Ladder Resonance", "0.220" }, { "Filter Envelope", "0.350" },
-        { "Key Tracking", "0.350" }, { "Attack", "0.008" }, { "Decay", "0.220" }, { "Sustain", "0.620" },
-        { "Release", "0.280" }, { "LFO Rate", "3.50" }, { "LFO Shape", "Triangle" }, { "S&H Rate", "7.00" },
-        { "Attenuverter", "1.000" }, { "HPF", "20" }, { "Reverb Mix", "0.080" }, { "Reverb Size", "0.550" },
-        { "Output", "-6.0" }, { "Glide", "0.000" }, { "Sequencer", "Off" }, { "Sequence Length", "16" },
-        { "Sequence Rate", "1/16" }, { "Sequence Gate", "0.62" },
+        { "VCO 1 Wave", "Saw" },
+        { "VCO 2 Wave", "Square" },
+        { "VCO 1 Range", "8'" },
+        { "VCO 2 Range", "16'" },
+        { "VCO 2 Tune", "0.00" },
+        { "VCO 1 Pulse Width", "0.500" },
+        { "VCO 2 Pulse Width", "0.500" },
+        { "Analog Drift", "0.120" },
+        { "Hard Sync", "Off" },
+        { "VCO 1 Level", "0.720" },
+        { "VCO 2 Level", "0.380" },
+        { "Sub Level", "0.280" },
+        { "Noise Level", "0.000" },
+        { "Mixer Drive", "0.200" },
+        { "Ladder Cutoff", "1800" },
+        { "Ladder Resonance", "0.220" },
+        { "Filter Envelope", "0.350" },
+        { "Key Tracking", "0.350" },
+        { "Attack", "0.008" },
+        { "Decay", "0.220" },
+        { "Sustain", "0.620" },
+        { "Release", "0.280" },
+        { "LFO Rate", "3.50" },
+        { "LFO Shape", "Triangle" },
+        { "S&H Rate", "7.00" },
+        { "Attenuverter", "1.000" },
+        { "HPF", "20" },
+        { "Reverb Mix", "0.080" },
+        { "Reverb Size", "0.550" },
+        { "Output", "-6.0" },
+        { "Glide", "0.000" },
+        { "Sequencer", "Off" },
+        { "Sequence Length", "16" },
+        { "Sequence Rate", "1/16" },
+        { "Sequence Gate", "0.62" },
     };
 
     for (const auto& e : expected)
@@ -193,23 +223,25 @@ TEST_F (HostedPlugin, ExposesAllFiftyOneParametersWithTheirDefaults)
 
 TEST_F (HostedPlugin, PlaysANoteAndFallsSilentAfterIt)
 {
-    const auto held = play (*instance, 40, [] (int block)
-    {
-        juce::MidiBuffer midi;
-        if (block == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.8f), 10);
-        return midi;
-    });
+    const auto held = play (*instance, 40,
+                            [] (int block)
+                            {
+                                juce::MidiBuffer midi;
+                                if (block == 0)
+                                    midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.8f), 10);
+                                return midi;
+                            });
     EXPECT_TRUE (held.finite);
     EXPECT_GT (held.rms, 0.02);
 
-    const auto released = play (*instance, 600, [] (int block)
-    {
-        juce::MidiBuffer midi;
-        if (block == 0)
-            midi.addEvent (juce::MidiMessage::noteOff (1, 57), 0);
-        return midi;
-    });
+    const auto released = play (*instance, 600,
+                                [] (int block)
+                                {
+                                    juce::MidiBuffer midi;
+                                    if (block == 0)
+                                        midi.addEvent (juce::MidiMessage::noteOff (1, 57), 0);
+                                    return midi;
+                                });
     EXPECT_TRUE (released.finite);
 
     const auto after = play (*instance, 20, noMidi);
@@ -233,10 +265,11 @@ TEST_F (HostedPlugin, OffersTheFactoryBankAsPrograms)
         const char* firstCable;
     };
     const Case cases[] = {
-        { 2, "<PARAM id=\"cutoff\" value=\"900.0\"/>", "<CABLE source=\"0\" destination=\"4\"" },  // Acid Wob 01
-        { 1, "<PARAM id=\"cutoff\" value=\"20000.0\"/>", "<PATCHES/>" },                               // Init - Single Saw
+        { 2, "<PARAM id=\"cutoff\" value=\"900.0\"/>", "<CABLE source=\"0\" destination=\"4\"" },   // Acid Wob 01
+        { 1, "<PARAM id=\"cutoff\" value=\"20000.0\"/>", "<PATCHES/>" },                            // Init - Single Saw
         { 29, "<PARAM id=\"cutoff\" value=\"1600.0\"/>", "<CABLE source=\"0\" destination=\"4\"" }, // Warm Machine Pad
-        { 45, "<PARAM id=\"osc2Wave\" value=\"3.0\"/>", "<CABLE source=\"2\" destination=\"4\"" },  // past the end: Night Platform
+        { 45, "<PARAM id=\"osc2Wave\" value=\"3.0\"/>",
+          "<CABLE source=\"2\" destination=\"4\"" }, // past the end: Night Platform
     };
 
     for (const auto& c : cases)
@@ -269,8 +302,7 @@ TEST_F (HostedPlugin, StateRoundTripsIntoAFreshInstance)
     play (*fresh, 1, noMidi);
 
     EXPECT_EQ (componentStateText (stateOf (*fresh)), savedText);
-    EXPECT_EQ (findParameter (*fresh, "Ladder Resonance")->getCurrentValueAsText(),
-               resonance->getCurrentValueAsText());
+    EXPECT_EQ (findParameter (*fresh, "Ladder Resonance")->getCurrentValueAsText(), resonance->getCurrentValueAsText());
     EXPECT_EQ (findParameter (*fresh, "Ladder Cutoff")->getCurrentValueAsText(), "420");
     fresh->releaseResources();
 }
@@ -298,7 +330,7 @@ TEST_F (HostedPlugin, RestoredSoundSurvivesTheHostSettingItsReportedProgram)
     play (*fresh, 2, noMidi);
 
     EXPECT_EQ (componentStateText (stateOf (*fresh)), savedText);
-    EXPECT_EQ (findParameter (*fresh, "Step 3")->getCurrentValueAsText(), findParameter (*instance, "Step 3")->getCurrentValueAsText());
+    EXPECT_EQ (findParameter (*fresh, "Step 3")->getCurrentValueAsText(),
+               findParameter (*instance, "Step 3")->getCurrentValueAsText());
     fresh->releaseResources();
 }
-
