@@ -1,5 +1,7 @@
 #!/bin/sh
-# Installs what is needed, builds every test program and runs all tests.
+# Installs what is needed, builds every test program and runs all tests:
+# first the Linux build, then the Windows cross-build under Wine (skipped
+# when ORVIK_SKIP_WINDOWS=1).
 set -eu
 . "$(dirname "$0")/common.sh"
 "$ROOT/scripts/setup.sh"
@@ -16,6 +18,14 @@ cmake --build "$BUILD" --parallel "$JOBS"
 
 # Panel tests and the standalone program need an X display: the whole run
 # gets a virtual one.
-cd "$BUILD"
-xvfb-run -a -s "-screen 0 1920x1200x24" \
-    ctest --output-on-failure --parallel "$JOBS" --timeout 1200
+status=0
+(
+    cd "$BUILD"
+    xvfb-run -a -s "-screen 0 1920x1200x24" \
+        ctest --output-on-failure --parallel "$JOBS" --timeout 1200
+) || status=$?
+
+if [ "${ORVIK_SKIP_WINDOWS:-0}" != 1 ]; then
+    "$ROOT/scripts/build-windows.sh" || status=$?
+fi
+exit "$status"

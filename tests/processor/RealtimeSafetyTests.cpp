@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -19,6 +20,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(_WIN32)
+# include <malloc.h>
+#endif
 
 #if defined(__GLIBC__)
 extern "C"
@@ -50,19 +55,15 @@ inline void countRelease (void* p) noexcept
         releases.fetch_add (1, std::memory_order_relaxed);
 }
 
-void* rawAllocate (std::size_t size) noexcept
-{
-#if defined(__GLIBC__)
-    return __libc_malloc (size == 0 ? 1 : size);
-#else
-    return std::malloc (size == 0 ? 1 : size);
-#endif
-}
-
+// Windows frees aligned blocks with a function of their own, and delete does
+// not say which kind it gets: there every block is an aligned one.
 void* rawAllocateAligned (std::size_t size, std::size_t alignment) noexcept
 {
 #if defined(__GLIBC__)
     return __libc_memalign (alignment, size == 0 ? 1 : size);
+#elif defined(_WIN32)
+    return _aligned_malloc (size == 0 ? 1 : size,
+                            alignment < alignof (std::max_align_t) ? alignof (std::max_align_t) : alignment);
 #else
     void* p = nullptr;
     return posix_memalign (&p, alignment < sizeof (void*) ? sizeof (void*) : alignment, size == 0 ? 1 : size) == 0
@@ -71,10 +72,23 @@ void* rawAllocateAligned (std::size_t size, std::size_t alignment) noexcept
 #endif
 }
 
+void* rawAllocate (std::size_t size) noexcept
+{
+#if defined(__GLIBC__)
+    return __libc_malloc (size == 0 ? 1 : size);
+#elif defined(_WIN32)
+    return rawAllocateAligned (size, alignof (std::max_align_t));
+#else
+    return std::malloc (size == 0 ? 1 : size);
+#endif
+}
+
 void rawFree (void* p) noexcept
 {
 #if defined(__GLIBC__)
     __libc_free (p);
+#elif defined(_WIN32)
+    _aligned_free (p);
 #else
     std::free (p);
 #endif

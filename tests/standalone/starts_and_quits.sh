@@ -1,24 +1,37 @@
 #!/bin/sh
 # Starts the standalone program under a virtual display with a throw-away
 # home (no audio device, no saved settings), checks it is still running after
-# a few seconds, then quits it with SIGINT and expects a clean exit.
+# a few seconds, then asks it to quit and expects a clean exit.
+#   starts_and_quits.sh <program> [launcher]
+# With a launcher (the Windows build's Wine wrapper) the program is started
+# through it and closed as Windows closes programs: taskkill sends WM_CLOSE.
 set -eu
 program="$1"
+launcher="${2:-}"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 
 HOME="$home" xvfb-run -a -s "-screen 0 1920x1200x24" sh -c '
-    "$1" > "$HOME/out.log" 2>&1 &
+    program="$1"; launcher="$2"
+    if [ -n "$launcher" ]; then
+        "$launcher" "$program" > "$HOME/out.log" 2>&1 &
+    else
+        "$program" > "$HOME/out.log" 2>&1 &
+    fi
     pid=$!
-    sleep 4
+    sleep 6
     if ! kill -0 "$pid" 2>/dev/null; then
         echo "the program stopped on its own"; cat "$HOME/out.log"; exit 1
     fi
-    kill -INT "$pid"
+    if [ -n "$launcher" ]; then
+        "$launcher" taskkill /im "$(basename "$program")" > /dev/null 2>&1
+    else
+        kill -INT "$pid"
+    fi
     status=0
     wait "$pid" || status=$?
     if [ "$status" -ne 0 ]; then
         echo "exit status $status"; cat "$HOME/out.log"; exit 1
     fi
-' sh "$program"
+' sh "$program" "$launcher"
 echo "started and quit cleanly"

@@ -10,7 +10,28 @@
 
 namespace
 {
-const juce::String bundlePath { ORVIK_VST3_BUNDLE };
+// The build passes the bundle's path as the build machine writes it. A
+// Windows build runs under Wine, where that machine's root is drive Z:, and
+// JUCE's Windows VST3 hosting loads the DLL inside the bundle.
+juce::String hostPath (const juce::String& buildPath)
+{
+#if JUCE_WINDOWS
+    return buildPath.startsWithChar ('/') ? "Z:" + buildPath.replaceCharacter ('/', '\\') : buildPath;
+#else
+    return buildPath;
+#endif
+}
+
+const juce::String bundlePath = hostPath (ORVIK_VST3_BUNDLE);
+
+juce::String pluginFilePath()
+{
+#if JUCE_WINDOWS
+    return juce::File (bundlePath).getChildFile ("Contents/x86_64-win/Orvik Veltrana.vst3").getFullPathName();
+#else
+    return juce::File (bundlePath).getFullPathName();
+#endif
+}
 constexpr double hostRate = 48000.0;
 constexpr int hostBlock = 512;
 
@@ -20,7 +41,7 @@ const juce::PluginDescription& pluginDescription()
     {
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, juce::File (bundlePath).getFullPathName());
+        format.findAllTypesForFile (found, pluginFilePath());
         return found.size() == 1 ? *found[0] : juce::PluginDescription {};
     }();
     return description;
