@@ -21,10 +21,12 @@ HOME="$home" xvfb-run -a -s "-screen 0 2200x1400x24" sh -c '
         sleep 0.2
     done
     [ -n "$window" ] || { echo "no window"; cat "$HOME/log.txt"; kill "$pid"; exit 1; }
+    xdotool windowmove "$window" 0 0
     sleep 2
     import -window root "$out/panel-1440x900.png"
     for size in "1080 675" "1920 1200"; do
         set -- $size
+        xdotool windowmove "$window" 0 0
         xdotool windowsize "$window" "$1" "$(( $2 + 30 ))"
         sleep 1.5
         import -window root "$out/panel-$1x$2.png"
