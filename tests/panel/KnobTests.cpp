@@ -6,6 +6,7 @@
 #include "Palette.h"
 #include "PanelLook.h"
 #include "PluginProcessor.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ struct KnobTest : ::testing::Test
         return std::make_unique<tesk::Knob> (processor->apvts, id, caption, &look);
     }
 
-    float plainValue (const char* id) const { return processor->apvts.getRawParameterValue (id)->load(); }
+    float plainValue (const char* id) const { return testsupport::plainValue (*processor, id); }
 
     void setPlain (const char* id, float value)
     {

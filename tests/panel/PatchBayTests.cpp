@@ -6,7 +6,7 @@
 #include "Palette.h"
 #include "PatchBay.h"
 #include "PluginProcessor.h"
-#include "TestSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // what the next save writes.
 
 #include "PluginProcessor.h"
-#include "TestSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 

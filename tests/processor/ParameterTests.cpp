@@ -3,7 +3,7 @@
 // grids behave when a host moves them.
 
 #include "PluginProcessor.h"
-#include "TestSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "FactoryPresets.h"
 #include "PluginProcessor.h"
-#include "TestSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 

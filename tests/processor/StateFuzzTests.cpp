@@ -3,7 +3,7 @@
 // non-finite, no cable depth may become non-finite, and the audio stays finite.
 
 #include "PluginProcessor.h"
-#include "TestSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // nothing, and saves, restores and cable edits running on different threads.
 
 #include "PluginProcessor.h"
-#include "TestSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 #pragma once
 
-// Helpers shared by the tests that link the plug-in's code.
+// Helpers shared by every test program that links JUCE, the VST3 host test
+// included; helpers that need the plug-in's own code are in
+// ProcessorTestSupport.h.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -26,66 +28,3 @@ inline Bytes bytesOf (const juce::MidiMessage& m)
     return Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize());
 }
 } // namespace testsupport
-
-// The VST3 host test loads the built bundle and never sees the plug-in's own
-// headers: it gets only the part above.
-#if __has_include("PluginProcessor.h")
-
-# include "PluginProcessor.h"
-
-# include <cstdint>
-# include <cstring>
-# include <string>
-
-namespace testsupport
-{
-inline tesk::Cable makeCable (int32_t source, int32_t destination, float depth, uint32_t colour)
-{
-    tesk::Cable c;
-    c.source = source;
-    c.destination = destination;
-    c.depth = depth;
-    c.colour = colour;
-    return c;
-}
-
-// Field for field, the depth compared by its bits: a NaN must come back as
-// the same NaN, and -0 as -0.
-inline bool sameCables (const std::vector<tesk::Cable>& a, const std::vector<tesk::Cable>& b)
-{
-    if (a.size() != b.size())
-        return false;
-
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].source != b[i].source || a[i].destination != b[i].destination
-            || std::memcmp (&a[i].depth, &b[i].depth, sizeof (float)) != 0 || a[i].colour != b[i].colour)
-            return false;
-
-    return true;
-}
-
-// The state block the processor saves, byte for byte.
-inline std::string save (tesk::PluginProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return std::string (static_cast<const char*> (block.getData()), block.getSize());
-}
-
-// A parameter's current value in its own units.
-inline float plainValue (tesk::PluginProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue (id)->load();
-}
-
-// Every parameter's normalised value, in parameter order.
-inline std::vector<float> normalisedValues (tesk::PluginProcessor& p)
-{
-    std::vector<float> values;
-    for (auto* parameter : p.getParameters())
-        values.push_back (parameter->getValue());
-    return values;
-}
-} // namespace testsupport
-
-#endif
