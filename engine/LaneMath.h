@@ -1,0 +1,328 @@
+#pragma once
+
+// tanh, exp2 and exp over eight lanes, giving bit for bit what the scalar
+// engine gets from Debian 12's C library (glibc 2.36) for every float input.
+//
+// The voice's sound is defined by the library calls it makes, so a faster
+// path may only replace them by code that rounds at the same places: each
+// kernel here is the library's published algorithm, with its constants and
+// its order of operations, where every branch becomes a lane select.
+// tools/prove_kernels checks them against the library on all 2^32 inputs, in
+// the default floating-point mode and with flush-to-zero and
+// denormals-are-zero on (as the processor runs). Kernels and library agree in
+// both only because the kernels perform the library's operations on the very
+// lanes that need them: a shortcut that returns a known constant or x itself
+// where the library computes it would differ under flush-to-zero.
+//
+// - tanh: the classic fdlibm single-precision algorithm (tanh from expm1,
+//   expm1 by argument reduction with ln2 split in two floats and a rational
+//   approximation), all in float.
+// - exp2 and exp: the table-driven algorithm of Szabolcs Nagy (2017), in
+//   double: x = k/32 + r, 2^(k/32) from a 32-entry table, a degree-3
+//   polynomial for 2^r. On CPUs with FMA the library runs a build of these
+//   compiled with fused multiply-adds, which rounds differently on a few
+//   inputs: `fused` selects that variant. It exists only where this
+//   compilation has FMA; everything else is plain arithmetic (the engine
+//   compiles with -ffp-contract=off, so no other operation is fused).
+//
+// Which variant the running library uses is for the caller to find out, by
+// comparing the kernels with the library on kernelProbeInputs, which holds
+// inputs where the two builds differ.
+//
+// Like Lanes.h, the including file defines TESK_LANES_ISA first.
+
+#include "Lanes.h"
+
+#if defined(__AVX2__) || defined(__FMA__)
+# include <immintrin.h>
+#endif
+
+namespace tesk
+{
+
+// Inputs on which a kernel variant that does not match the running C library
+// shows it: each function's edge classes and branch boundaries, plus inputs
+// where the library's fused and plain builds of expf and exp2f give
+// different results (found by tools/prove_kernels).
+inline constexpr float kernelProbeInputs[] = {
+    0.0f,
+    -0.0f,
+    1.0e-40f,
+    -1.0e-40f,
+    0x1p-60f,
+    0x1p-27f,
+    -0x1p-20f,
+    0.3f,
+    -0.9f,
+    1.0f,
+    -1.5f,
+    10.0f,
+    21.99f,
+    -22.0f,
+    88.5f,
+    -103.5f,
+    127.9f,
+    -149.5f,
+    -200.0f,
+    1.0e30f,
+    __builtin_inff(),
+    -__builtin_inff(),
+    __builtin_nanf (""),
+    -__builtin_nanf ("0x123"),
+};
+
+} // namespace tesk
+
+namespace tesk::TESK_LANES_ISA
+{
+
+namespace laneMathDetail
+{
+inline FloatLanes floatsFromBits (IntLanes bits) noexcept
+{
+    return bitCast<FloatLanes> (bits);
+}
+
+inline IntLanes bitsOf (FloatLanes x) noexcept
+{
+    return bitCast<IntLanes> (x);
+}
+
+inline DoubleLanes broadcastDouble (double value) noexcept
+{
+    return DoubleLanes {} + value;
+}
+
+constexpr int32_t signBit = INT32_MIN;
+
+// expm1 as fdlibm computes it in float, for the arguments tanh passes:
+// -2|x| for 2^-26 <= |x| < 1 and 2|x| for 1 <= |x| < 22, that is a in
+// [-2, -2^-25] or [2, 44]. The branches for other arguments (overflow, the
+// huge negative limit, k = 1 and 2, the tiny-argument return) never run for
+// them and are left out.
+inline FloatLanes expm1ForTanh (FloatLanes a) noexcept
+{
+    const float ln2Hi = 6.9313812256e-01f;  // 0x3f317180: k * ln2Hi is exact
+    const float ln2Lo = 9.0580006145e-06f;  // 0x3717f7d1
+    const float invLn2 = 1.4426950216e+00f; // 0x3fb8aa3b
+    // The rational approximation's scaled coefficients.
+    const float q1 = -3.3333335072e-02f; // 0xbd088889
+    const float q2 = 1.5873016091e-03f;  // 0x3ad00d01
+    const float q3 = -7.9365076090e-05f; // 0xb8a670cd
+    const float q4 = 4.0082177293e-06f;  // 0x36867e54
+    const float q5 = -2.0109921195e-07f; // 0xb457edbb
+
+    const IntLanes bits = bitsOf (a);
+    const IntLanes magnitudeBits = bits & INT32_MAX;
+
+    // k = round(a / ln2): none for |a| <= ln2/2, -1 below 1.5 ln2 (only
+    // negative arguments get there), otherwise truncation of a / ln2 +- 0.5.
+    const FloatLanes half = floatsFromBits (bitsOf (broadcast (0.5f)) | (bits & signBit));
+    const IntLanes rounded = __builtin_convertvector(a * invLn2 + half, IntLanes);
+    IntLanes k = select (magnitudeBits < 0x3f851592, IntLanes {} - 1, rounded);
+    k = select (magnitudeBits <= 0x3eb17218, IntLanes {}, k);
+
+    // With k = 0 this leaves r = a and c = 0, as the library's k = 0 branch
+    // has them; with k = -1 it gives its hi = a + ln2Hi and lo = -ln2Lo.
+    const FloatLanes kf = __builtin_convertvector(k, FloatLanes);
+    const FloatLanes hi = a - kf * ln2Hi;
+    const FloatLanes lo = kf * ln2Lo;
+    const FloatLanes r = hi - lo;
+    const FloatLanes c = (hi - r) - lo;
+
+    const FloatLanes hfx = 0.5f * r;
+    const FloatLanes hxs = r * hfx;
+    const FloatLanes r1 = 1.0f + hxs * (q1 + hxs * (q2 + hxs * (q3 + hxs * (q4 + hxs * q5))));
+    const FloatLanes t = 3.0f - r1 * hfx;
+    FloatLanes e = hxs * ((r1 - t) / (6.0f - r * t));
+
+    const FloatLanes resultNoScale = r - (r * e - hxs);
+
+    e = r * (e - c) - c;
+    e -= hxs;
+    const FloatLanes resultMinusOne = 0.5f * (r - e) - 0.5f;
+
+    // The library's three ways to put 2^k on 1 + expm1(r): k <= -2 or k > 56
+    // (scale 1 + expm1(r), then subtract 1), 1 < k < 23 (subtract 2^-k
+    // before scaling) and 23 <= k <= 56 (add 1 after 2^-k).
+    const IntLanes beyond = (k <= -2) | (k > 56);
+    const IntLanes low = (k >= 1) & (k < 23);
+    const FloatLanes twoToMinusK = bitCast<FloatLanes> ((0x7fu - bitCast<UintLanes> (k)) << 23);
+    const FloatLanes one = broadcast (1.0f);
+    const FloatLanes lead = select (low, one - twoToMinusK, one);
+    const FloatLanes yBeforeScale = select (beyond | low, lead - (e - r), (r - (e + twoToMinusK)) + 1.0f);
+    const FloatLanes y = floatsFromBits (
+        bitCast<IntLanes> (bitCast<UintLanes> (bitsOf (yBeforeScale)) + (bitCast<UintLanes> (k) << 23)));
+    FloatLanes result = select (beyond, y - 1.0f, y);
+
+    result = select (k == -1, resultMinusOne, result);
+    return select (k == 0, resultNoScale, result);
+}
+
+#ifdef __FMA__
+inline DoubleLanes fusedMultiplyAdd (DoubleLanes a, DoubleLanes b, DoubleLanes c) noexcept
+{
+    struct Halves
+    {
+        __m256d low, high;
+    };
+    const auto x = bitCast<Halves> (a);
+    const auto y = bitCast<Halves> (b);
+    const auto z = bitCast<Halves> (c);
+    return bitCast<DoubleLanes> (
+        Halves { _mm256_fmadd_pd (x.low, y.low, z.low), _mm256_fmadd_pd (x.high, y.high, z.high) });
+}
+#endif
+
+template <bool fused>
+inline DoubleLanes multiplyAdd (DoubleLanes a, DoubleLanes b, DoubleLanes c) noexcept
+{
+#ifdef __FMA__
+    if constexpr (fused)
+        return fusedMultiplyAdd (a, b, c);
+    else
+        return a * b + c;
+#else
+    static_assert (! fused, "the fused variant needs a compilation with FMA");
+    return a * b + c;
+#endif
+}
+
+// 2^(i/32) for i = 0..31, rounded to double, with i << 47 subtracted from the
+// bits: adding k << 47 for k = i + 32 m then puts back i in the low bits of
+// the exponent's neighbourhood and adds m to the exponent in one integer add.
+alignas (64) inline constexpr uint64_t exp2Table[32] = {
+    0x3ff0000000000000, 0x3fefd9b0d3158574, 0x3fefb5586cf9890f, 0x3fef9301d0125b51, 0x3fef72b83c7d517b,
+    0x3fef54873168b9aa, 0x3fef387a6e756238, 0x3fef1e9df51fdee1, 0x3fef06fe0a31b715, 0x3feef1a7373aa9cb,
+    0x3feedea64c123422, 0x3feece086061892d, 0x3feebfdad5362a27, 0x3feeb42b569d4f82, 0x3feeab07dd485429,
+    0x3feea47eb03a5585, 0x3feea09e667f3bcd, 0x3fee9f75e8ec5f74, 0x3feea11473eb0187, 0x3feea589994cce13,
+    0x3feeace5422aa0db, 0x3feeb737b0cdc5e5, 0x3feec49182a3f090, 0x3feed503b23e255d, 0x3feee89f995ad3ad,
+    0x3feeff76f2fb5e47, 0x3fef199bdd85529c, 0x3fef3720dcef9069, 0x3fef5818dcfba487, 0x3fef7c97337b9b5f,
+    0x3fefa4afa2a490da, 0x3fefd0765b6e4540,
+};
+
+// 2^(k/32) from the bits of k + 1.5 * 2^52 (k in the low bits).
+inline DoubleLanes twoToKOver32 (Uint64Lanes kBits) noexcept
+{
+    const Uint64Lanes index = kBits & 31u;
+    Uint64Lanes entry {};
+#ifdef __AVX2__
+    struct Halves
+    {
+        __m256i low, high;
+    };
+    const auto indices = bitCast<Halves> (index);
+    const auto table = reinterpret_cast<const long long*> (exp2Table);
+    entry = bitCast<Uint64Lanes> (
+        Halves { _mm256_i64gather_epi64 (table, indices.low, 8), _mm256_i64gather_epi64 (table, indices.high, 8) });
+#else
+    for (int lane = 0; lane < numLanes; ++lane)
+        entry[lane] = exp2Table[index[lane]];
+#endif
+    return bitCast<DoubleLanes> (entry + (kBits << 47));
+}
+
+// The polynomial for 2^r (the same coefficients serve exp, scaled) and the
+// final scale by s = 2^(k/32), rounded once to float.
+template <bool fused>
+inline FloatLanes scaledPolynomial (DoubleLanes r, DoubleLanes s, double c0, double c1, double c2) noexcept
+{
+    const DoubleLanes z = multiplyAdd<fused> (broadcastDouble (c0), r, broadcastDouble (c1));
+    const DoubleLanes r2 = r * r;
+    DoubleLanes y = multiplyAdd<fused> (broadcastDouble (c2), r, broadcastDouble (1.0));
+    y = multiplyAdd<fused> (z, r2, y);
+    y = y * s;
+    return __builtin_convertvector(y, FloatLanes);
+}
+
+// The results for |x| beyond the polynomial's domain, in the lanes the masks
+// pick. Underflow and overflow are computed as the library computes them,
+// not written as constants, so that they flush to zero exactly when the
+// library's do.
+inline FloatLanes outsideRange (FloatLanes x, FloatLanes result, IntLanes overflows, IntLanes underflows,
+                                IntLanes mayUnderflow) noexcept
+{
+    float tiny = 0x1.4p-75f;
+    float zero = 0x1p-95f;
+    float huge = 0x1p97f;
+    __asm__("" : "+x"(tiny), "+x"(zero), "+x"(huge)); // keeps the compiler from folding the products
+    result = select (mayUnderflow, broadcast (tiny) * tiny, result);
+    result = select (underflows, broadcast (zero) * zero, result);
+    result = select (overflows, broadcast (huge) * huge, result);
+    return select (x != x, x + x, result);
+}
+
+} // namespace laneMathDetail
+
+inline FloatLanes tanhLanes (FloatLanes x) noexcept
+{
+    using namespace laneMathDetail;
+
+    const IntLanes bits = bitsOf (x);
+    const IntLanes magnitudeBits = bits & INT32_MAX;
+    const FloatLanes magnitude = floatsFromBits (magnitudeBits);
+
+    // |x| < 2^-26 gives expm1(-2|x|) = -2|x|; lanes that do not need the
+    // expm1 polynomial run it on a harmless value instead.
+    const IntLanes viaPolynomial = (magnitudeBits >= 0x32800000) & (magnitudeBits < 0x41b00000);
+    const FloatLanes m = select (viaPolynomial, magnitude, broadcast (0.5f));
+    const IntLanes atLeastOne = m >= 1.0f;
+    const FloatLanes twice = 2.0f * m;
+    FloatLanes t = expm1ForTanh (select (atLeastOne, twice, -twice));
+    t = select (magnitudeBits < 0x32800000, -2.0f * select (magnitudeBits >= 0x24000000, magnitude, broadcast (0.5f)),
+                t);
+
+    // 1 - 2 / (t + 2) for |x| >= 1, -t / (t + 2) below: one division.
+    const FloatLanes quotient = select (atLeastOne, broadcast (2.0f), -t) / (t + 2.0f);
+    FloatLanes z = select (atLeastOne, 1.0f - quotient, quotient);
+    z = select (magnitudeBits >= 0x41b00000, broadcast (1.0f - 1.0e-30f), z);
+    FloatLanes result = floatsFromBits (bitsOf (z) ^ (bits & signBit));
+
+    result = select (magnitudeBits < 0x24000000, x * (1.0f + x), result);
+    return select (magnitudeBits > 0x7f800000, x + x, result);
+}
+
+template <bool fused>
+inline FloatLanes exp2Lanes (FloatLanes x) noexcept
+{
+    using namespace laneMathDetail;
+
+    // Adding 1.5 * 2^47 rounds x to a multiple of 1/32 and leaves 32 x in the
+    // low bits of the sum.
+    const DoubleLanes shift = broadcastDouble (0x1.8p52 / 32);
+    const DoubleLanes xd = __builtin_convertvector(x, DoubleLanes);
+    DoubleLanes kd = xd + shift;
+    const Uint64Lanes kBits = bitCast<Uint64Lanes> (kd);
+    kd -= shift;
+    const DoubleLanes r = xd - kd;
+    FloatLanes result = scaledPolynomial<fused> (r, twoToKOver32 (kBits), 0x1.c6af84b912394p-5, 0x1.ebfce50fac4f3p-3,
+                                                 0x1.62e42ff0c52d6p-1);
+
+    if (anyLane ((bitsOf (x) & INT32_MAX) >= 0x43000000)) // |x| >= 128 or NaN
+        result = outsideRange (x, result, x >= 128.0f, x <= -150.0f, x < -149.0f);
+    return result;
+}
+
+template <bool fused>
+inline FloatLanes expLanes (FloatLanes x) noexcept
+{
+    using namespace laneMathDetail;
+
+    // z = 32 x / ln2 = k + r, with k rounded by adding 1.5 * 2^52.
+    const double n = 32.0;
+    const DoubleLanes shift = broadcastDouble (0x1.8p52);
+    const DoubleLanes xd = __builtin_convertvector(x, DoubleLanes);
+    const DoubleLanes z = broadcastDouble (0x1.71547652b82fep+0 * n) * xd;
+    DoubleLanes kd = z + shift;
+    const Uint64Lanes kBits = bitCast<Uint64Lanes> (kd);
+    kd -= shift;
+    const DoubleLanes r = z - kd;
+    FloatLanes result = scaledPolynomial<fused> (r, twoToKOver32 (kBits), 0x1.c6af84b912394p-5 / (n * n * n),
+                                                 0x1.ebfce50fac4f3p-3 / (n * n), 0x1.62e42ff0c52d6p-1 / n);
+
+    if (anyLane ((bitsOf (x) & INT32_MAX) >= 0x42b00000)) // |x| >= 88 or NaN
+        result = outsideRange (x, result, x > 0x1.62e42ep6f, x < -0x1.9fe368p6f, x < -0x1.9d1d9ep6f);
+    return result;
+}
+
+} // namespace tesk::TESK_LANES_ISA
