@@ -4,12 +4,14 @@
 // set, so every benchmark here does the same.
 
 #include "Voice.h"
+#include "VoiceLanes.h"
 
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -79,36 +81,47 @@ void BM_RenderSample_WorstCase (benchmark::State& state)
     renderSampleLoop (state, worstCaseSettings(), sixteenCables());
 }
 
-// Eight voices rendering 512-sample blocks; "realtime" is seconds of audio
-// rendered per second of CPU time.
+// Eight voices rendering 512-sample blocks through one path, side by side with
+// the others in the same run: 0 scalar (the reference), 1 SSE2, 2 AVX2.
+// "realtime" is seconds of audio rendered per second of CPU time.
 void BM_EightVoices_Block512 (benchmark::State& state)
 {
     FlushDenormals ftz;
     constexpr int blockSize = 512;
     const bool worst = state.range (0) != 0;
+    const auto path = static_cast<tesk::LanePath> (state.range (1));
+    if (! tesk::isLanePathAvailable (path))
+    {
+        state.SkipWithError ("this processor cannot run the path");
+        return;
+    }
     const auto settings = worst ? worstCaseSettings() : tesk::SynthSettings {};
     const auto cables = worst ? sixteenCables() : std::vector<tesk::Cable> {};
 
     std::array<std::unique_ptr<tesk::Voice>, 8> voices;
+    tesk::Voice* pointers[8];
     for (int v = 0; v < 8; ++v)
+    {
         voices[static_cast<size_t> (v)] = makeVoice (settings, cables, 48 + 3 * v);
+        pointers[v] = voices[static_cast<size_t> (v)].get();
+    }
 
     std::array<float, blockSize> block {};
     for (auto _ : state)
     {
         for (auto& voice : voices)
             voice->setCables (cables);
-        for (int i = 0; i < blockSize; ++i)
-        {
-            float sum = 0.0f;
-            for (auto& voice : voices)
-                sum += voice->renderSample();
-            block[static_cast<size_t> (i)] = sum;
-        }
+        tesk::renderVoiceSums (path, pointers, block.data(), blockSize);
         benchmark::DoNotOptimize (block.data());
         benchmark::ClobberMemory();
     }
 
+    const auto report = tesk::laneMathReport (path);
+    state.SetLabel (path == tesk::LanePath::scalar ? "scalar"
+                                                   : std::string (path == tesk::LanePath::avx2 ? "avx2" : "sse2")
+                                                         + " tanh:" + (report.tanhKernel ? "kernel" : "library")
+                                                         + " exp:" + std::to_string (report.expKernel)
+                                                         + " exp2:" + std::to_string (report.exp2Kernel));
     state.counters["realtime"] =
         benchmark::Counter (static_cast<double> (blockSize) / benchRate, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -116,4 +129,4 @@ void BM_EightVoices_Block512 (benchmark::State& state)
 
 BENCHMARK (BM_RenderSample_Default);
 BENCHMARK (BM_RenderSample_WorstCase);
-BENCHMARK (BM_EightVoices_Block512)->Arg (0)->Arg (1)->ArgName ("worstCase");
+BENCHMARK (BM_EightVoices_Block512)->ArgsProduct ({ { 0, 1 }, { 0, 1, 2 } })->ArgNames ({ "worstCase", "path" });

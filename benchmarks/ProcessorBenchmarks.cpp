@@ -1,4 +1,5 @@
-// Cost of processBlock: eight held notes, 512-sample blocks at 48 kHz.
+// Cost of processBlock: held notes, 512-sample blocks at 48 kHz, through the
+// scalar reference path and the fast path side by side in one run.
 // "realtime" is seconds of audio rendered per second of CPU time.
 
 #include "PluginProcessor.h"
@@ -6,23 +7,60 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
 constexpr double benchRate = 48000.0;
 constexpr int blockSize = 512;
 
-void BM_ProcessBlock_EightHeldNotes (benchmark::State& state)
+void setPlain (tesk::PluginProcessor& p, const char* id, float plain)
 {
+    auto* parameter = p.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+// Pulse waves, square LFO, sync, glide, sequencer, noise and 16 cables.
+void makeWorstCase (tesk::PluginProcessor& p)
+{
+    setPlain (p, "osc1Wave", 3.0f);
+    setPlain (p, "osc2Wave", 3.0f);
+    setPlain (p, "lfoShape", 1.0f);
+    setPlain (p, "hardSync", 1.0f);
+    setPlain (p, "glide", 0.5f);
+    setPlain (p, "seqEnable", 1.0f);
+    setPlain (p, "noiseLevel", 0.3f);
+    std::vector<tesk::Cable> cables;
+    for (int i = 0; i < 16; ++i)
+        cables.push_back ({ i % 5, i % 7, 0.3f, 0xffff8a2au });
+    p.setCables (cables);
+}
+
+// Arguments: sound (0 default, 1 worst case), notes held, path (0 scalar,
+// 1 SSE2, 2 AVX2).
+void BM_ProcessBlock (benchmark::State& state)
+{
+    const bool worst = state.range (0) != 0;
+    const int notes = static_cast<int> (state.range (1));
+    const auto path = static_cast<tesk::LanePath> (state.range (2));
+    if (! tesk::isLanePathAvailable (path))
+    {
+        state.SkipWithError ("this processor cannot run the path");
+        return;
+    }
+
     auto processor = std::make_unique<tesk::PluginProcessor>();
-    processor->loadProgram (static_cast<int> (state.range (0)));
+    if (worst)
+        makeWorstCase (*processor);
+    processor->renderPath = path;
     processor->prepareToPlay (benchRate, blockSize);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer notes;
-    for (int i = 0; i < 8; ++i)
-        notes.addEvent (juce::MidiMessage::noteOn (1, 40 + 5 * i, 0.8f), i);
-    processor->processBlock (buffer, notes);
+    juce::MidiBuffer noteOns;
+    for (int i = 0; i < notes; ++i)
+        noteOns.addEvent (juce::MidiMessage::noteOn (1, 40 + 5 * i, 0.8f), i);
+    processor->processBlock (buffer, noteOns);
 
     juce::MidiBuffer none;
     for (auto _ : state)
@@ -32,14 +70,14 @@ void BM_ProcessBlock_EightHeldNotes (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    state.SetLabel (processor->getProgramName (static_cast<int> (state.range (0))).toStdString());
+    state.SetLabel (std::string (worst ? "worst case, " : "default, ")
+                    + (path == tesk::LanePath::scalar ? "scalar" : (path == tesk::LanePath::avx2 ? "avx2" : "sse2")));
     state.counters["realtime"] =
         benchmark::Counter (static_cast<double> (blockSize) / benchRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 } // namespace
 
-// Program 0 is the default sound, 23 a sequenced one with two cables.
-BENCHMARK (BM_ProcessBlock_EightHeldNotes)->Arg (0)->Arg (23);
+BENCHMARK (BM_ProcessBlock)->ArgsProduct ({ { 0, 1 }, { 1, 8 }, { 0, 1, 2 } })->ArgNames ({ "worst", "notes", "path" });
 
 int main (int argc, char** argv)
 {

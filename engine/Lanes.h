@@ -14,7 +14,7 @@
 // otherwise keep the AVX copy for the SSE path.
 
 #ifndef TESK_LANES_ISA
-    #error "Define TESK_LANES_ISA (the instruction set's namespace) before including Lanes.h"
+# error "Define TESK_LANES_ISA (the instruction set's namespace) before including Lanes.h"
 #endif
 
 #include <cstdint>

@@ -312,15 +312,33 @@ void PluginProcessor::renderRange (juce::AudioBuffer<float>& buffer, int start, 
     const int numChannels = buffer.getNumChannels();
     float* const* channels = buffer.getArrayOfWritePointers();
 
-    for (int i = start; i < start + count; ++i)
+    if (renderPath == LanePath::scalar)
     {
-        float sum = 0.0f;
-        for (auto& slot : voices)
-            sum += slot.voice.renderSample();
+        for (int i = start; i < start + count; ++i)
+        {
+            float sum = 0.0f;
+            for (auto& slot : voices)
+                sum += slot.voice.renderSample();
 
-        const float y = std::tanh (outputDrive * sum);
+            const float y = std::tanh (outputDrive * sum);
+            for (int ch = 0; ch < numChannels; ++ch)
+                channels[ch][i] = y;
+        }
+        return;
+    }
+
+    Voice* const voicePointers[numVoices] = { &voices[0].voice, &voices[1].voice, &voices[2].voice, &voices[3].voice,
+                                              &voices[4].voice, &voices[5].voice, &voices[6].voice, &voices[7].voice };
+    static_assert (numVoices == numLaneVoices);
+
+    for (int done = 0; done < count;)
+    {
+        const int n = std::min (count - done, static_cast<int> (voiceSums.size()));
+        renderVoiceSums (renderPath, voicePointers, voiceSums.data(), n);
+        saturate (renderPath, voiceSums.data(), n, outputDrive);
         for (int ch = 0; ch < numChannels; ++ch)
-            channels[ch][i] = y;
+            std::memcpy (channels[ch] + start + done, voiceSums.data(), sizeof (float) * static_cast<size_t> (n));
+        done += n;
     }
 }
 

@@ -28,6 +28,7 @@
 #include "FactoryPresets.h"
 #include "Parameters.h"
 #include "Voice.h"
+#include "VoiceLanes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -80,7 +81,7 @@ public:
     SynthSettings readSettings() const noexcept;
 
     // Renders `count` samples of the eight voices from `start` on into every
-    // channel of the buffer.
+    // channel of the buffer, through `renderPath`.
     void renderRange (juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
 
     // A copy of the cable patch.
@@ -100,6 +101,11 @@ public:
     std::vector<Cable> cables;
     std::atomic<int32_t> currentProgram { 0 };
 
+    // How processBlock renders the voices: the fastest path this machine
+    // runs, or the scalar reference (voice after voice), which gives the same
+    // samples. Set only while no block is being processed.
+    LanePath renderPath = fastestLanePath();
+
 private:
     void handleMidiEvent (const juce::uint8* data, int numBytes) noexcept;
     void startNote (int note, float velocity) noexcept;
@@ -111,6 +117,9 @@ private:
     // when hosts call them from different threads. Taken before `cableLock`,
     // never by the audio thread.
     juce::CriticalSection stateLock;
+
+    // The eight voices' summed samples of one stretch of a block.
+    std::array<float, 256> voiceSums {};
 
     // The 51 plain parameter values, in table order.
     std::array<std::atomic<float>*, numParameters> parameterValues {};

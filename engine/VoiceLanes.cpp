@@ -1,0 +1,115 @@
+#include "VoiceLanes.h"
+
+#include "VoiceLanesIsa.h"
+
+#include <cmath>
+
+namespace tesk
+{
+
+namespace
+{
+struct Paths
+{
+    lanepath::Choice sse2;
+    lanepath::Choice avx2;
+    bool hasAvx2 = false;
+};
+
+// Probed once, on first use: which kernels agree with this machine's C
+// library, per instruction set.
+const Paths& paths() noexcept
+{
+    static const Paths probed = []
+    {
+        Paths p;
+        p.sse2 = lanepath::sse2::probe();
+#if TESK_HAVE_AVX2_PATH
+        p.hasAvx2 = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+        if (p.hasAvx2)
+            p.avx2 = lanepath::avx2::probe();
+#endif
+        return p;
+    }();
+    return probed;
+}
+
+void renderScalar (Voice* const (&voices)[numLaneVoices], float* sums, int count) noexcept
+{
+    for (int n = 0; n < count; ++n)
+    {
+        float sum = 0.0f;
+        for (Voice* v : voices)
+            sum += v->renderSample();
+        sums[n] = sum;
+    }
+}
+} // namespace
+
+bool isLanePathAvailable (LanePath path) noexcept
+{
+    switch (path)
+    {
+        case LanePath::scalar:
+        case LanePath::sse2:
+            return true;
+        case LanePath::avx2:
+            return paths().hasAvx2;
+    }
+    return false;
+}
+
+LanePath fastestLanePath() noexcept
+{
+    return isLanePathAvailable (LanePath::avx2) ? LanePath::avx2 : LanePath::sse2;
+}
+
+void renderVoiceSums (LanePath path, Voice* const (&voices)[numLaneVoices], float* sums, int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+#if TESK_HAVE_AVX2_PATH
+    if (path == LanePath::avx2 && paths().hasAvx2)
+    {
+        lanepath::avx2::renderVoiceSums (paths().avx2, voices, sums, count);
+        return;
+    }
+#endif
+    if (path == LanePath::sse2 || path == LanePath::avx2)
+    {
+        lanepath::sse2::renderVoiceSums (paths().sse2, voices, sums, count);
+        return;
+    }
+    renderScalar (voices, sums, count);
+}
+
+void saturate (LanePath path, float* samples, int count, float drive) noexcept
+{
+#if TESK_HAVE_AVX2_PATH
+    if (path == LanePath::avx2 && paths().hasAvx2)
+    {
+        lanepath::avx2::saturate (paths().avx2, samples, count, drive);
+        return;
+    }
+#endif
+    if (path == LanePath::sse2 || path == LanePath::avx2)
+    {
+        lanepath::sse2::saturate (paths().sse2, samples, count, drive);
+        return;
+    }
+    for (int n = 0; n < count; ++n)
+        samples[n] = std::tanh (drive * samples[n]);
+}
+
+LaneMathReport laneMathReport (LanePath path) noexcept
+{
+    lanepath::Choice c;
+    if (path == LanePath::sse2 || (path == LanePath::avx2 && ! paths().hasAvx2))
+        c = paths().sse2;
+    else if (path == LanePath::avx2)
+        c = paths().avx2;
+    return { c.tanhKernel, c.expKernel, c.exp2Kernel };
+}
+
+} // namespace tesk

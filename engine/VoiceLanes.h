@@ -1,0 +1,73 @@
+#pragma once
+
+// The fast path: eight voices rendered side by side, one voice per SIMD lane.
+//
+// The scalar engine (Voice::renderSample, one voice after the other) is the
+// reference of the sound. The fast path computes the same operations in the
+// same order and with the same rounding, so its output equals the reference
+// bit for bit; tests hold it to that.
+//
+// How. For each run of samples between two MIDI events the state of the eight
+// voices is loaded into lanes, the run is rendered, and the state is stored
+// back, so each Voice stays the state of record: note on and off, the
+// processor and the tests read and write voices exactly as before. What
+// depends only on the block's settings (segment and glide coefficients, the
+// high-pass coefficient, the output gain, reverb taps, which cables feed which
+// input) is computed once per run, by the same functions as in the voice.
+//
+// The transcendental functions are the bulk of the cost. The C library's
+// tanhf, exp2f and expf are replaced by vector kernels that compute exactly
+// what the library computes; at start-up each kernel is compared with the
+// library on probe inputs, and a kernel that disagrees (another C library,
+// another build of it) is not used: its function is then called from the C
+// library lane by lane. sinf and powf are called from the library: the drift
+// sines are one pair of calls per sample for all voices, powf one per run.
+//
+// The run falls back to the scalar loop when the eight voices do not share
+// their settings, cables, rates and tempo, which the processor never does.
+//
+// Instruction sets: AVX2 with FMA where the processor has it, otherwise SSE2;
+// both give the same samples.
+
+#include "Voice.h"
+
+#include <cstdint>
+
+namespace tesk
+{
+
+inline constexpr int numLaneVoices = 8;
+
+enum class LanePath : int32_t
+{
+    scalar = 0, // Voice::renderSample, voice after voice: the reference
+    sse2 = 1,
+    avx2 = 2
+};
+
+// The fastest path this processor can run.
+LanePath fastestLanePath() noexcept;
+
+bool isLanePathAvailable (LanePath path) noexcept;
+
+// Renders `count` samples of the eight voices. sums[i] is the sum of the
+// voices' samples in voice order, as `sum += voice.renderSample()` from 0
+// gives it. An unavailable path renders with the scalar one.
+void renderVoiceSums (LanePath path, Voice* const (&voices)[numLaneVoices], float* sums, int count) noexcept;
+
+// y = tanh (drive * x) for every sample, in place, with the C library's
+// results.
+void saturate (LanePath path, float* samples, int count, float drive) noexcept;
+
+// Which functions run as vector kernels on this machine, and which go to the
+// C library lane by lane; for the benchmarks' and tests' reports.
+struct LaneMathReport
+{
+    bool tanhKernel = false;
+    int32_t expKernel = 0; // 0 library, 1 plain double, 2 fused multiply-add
+    int32_t exp2Kernel = 0;
+};
+
+LaneMathReport laneMathReport (LanePath path) noexcept;
+
+} // namespace tesk

@@ -1,0 +1,3 @@
+// The fast path for processors with AVX2 and FMA.
+#define TESK_LANES_ISA avx2
+#include "VoiceLanesPath.h"

@@ -1,0 +1,771 @@
+#pragma once
+
+// The per-sample step of eight voices side by side, compiled once per
+// instruction set (VoiceLanesAvx2.cpp, VoiceLanesSse2.cpp).
+//
+// renderRun() mirrors Voice::renderSample() section by section, in the same
+// order and with the same operations, so the two can be read side by side.
+// Branches of the scalar code become lane selects: both sides are computed and
+// each lane keeps the one its own condition picks, which gives every lane the
+// scalar result. What the scalar code computes per sample but depends only on
+// the settings is computed once per run by the very same expressions.
+
+#include "LaneMath.h"
+#include "Lanes.h"
+#include "Voice.h"
+#include "VoiceLanes.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace tesk::TESK_LANES_ISA
+{
+
+// Which functions run as vector kernels; chosen once at start-up.
+struct MathChoice
+{
+    bool tanhKernel = false;
+    int32_t expKernel = 0; // 0 library, 1 plain, 2 fused
+    int32_t exp2Kernel = 0;
+};
+
+namespace detail
+{
+constexpr float twoPi = 6.2831855f;
+
+inline float libraryTanh (float x) noexcept
+{
+    return std::tanh (x);
+}
+
+inline float libraryExp (float x) noexcept
+{
+    return std::exp (x);
+}
+
+inline float libraryExp2 (float x) noexcept
+{
+    return std::exp2 (x);
+}
+
+inline float librarySin (float x) noexcept
+{
+    return std::sin (x);
+}
+
+struct LaneMath
+{
+    MathChoice choice;
+
+    FloatLanes tanh (FloatLanes x) const noexcept
+    {
+        return choice.tanhKernel ? tanhLanes (x) : perLane<libraryTanh> (x);
+    }
+
+    FloatLanes exp (FloatLanes x) const noexcept
+    {
+#ifdef __FMA__
+        if (choice.expKernel == 2)
+            return expLanes<true> (x);
+#endif
+        if (choice.expKernel == 1)
+            return expLanes<false> (x);
+        return perLane<libraryExp> (x);
+    }
+
+    FloatLanes exp2 (FloatLanes x) const noexcept
+    {
+#ifdef __FMA__
+        if (choice.exp2Kernel == 2)
+            return exp2Lanes<true> (x);
+#endif
+        if (choice.exp2Kernel == 1)
+            return exp2Lanes<false> (x);
+        return perLane<libraryExp2> (x);
+    }
+};
+
+inline IntLanes maskOf (bool flag) noexcept
+{
+    return IntLanes {} + (flag ? -1 : 0);
+}
+
+inline FloatLanes minLane (FloatLanes a, float bound) noexcept
+{
+    return a > bound ? broadcast (bound) : a;
+}
+
+// Same as the voice's: 1 - e^(-1/x) for a time constant in seconds.
+inline float smoothingCoefficient (float seconds, double rate) noexcept
+{
+    const double floored = static_cast<double> (seconds) > 0.0001 ? static_cast<double> (seconds) : 0.0001;
+    const float x = static_cast<float> (floored * rate);
+    return 1.0f - std::exp (-1.0f / x);
+}
+
+inline FloatLanes clampModulation (FloatLanes sum) noexcept
+{
+    const FloatLanes clamped = sum > 4.0f ? broadcast (4.0f) : (sum < -4.0f ? broadcast (-4.0f) : sum);
+    return clamped == clamped ? clamped : FloatLanes {};
+}
+
+// x mod 1 as std::fmod computes it: exact, with the sign of x, and NaN for an
+// infinite x. Below 2^23 in magnitude the integer part is found by
+// truncation to int; above it every float is a whole number.
+inline FloatLanes fmodOne (FloatLanes x) noexcept
+{
+    const FloatLanes magnitude = bitCast<FloatLanes> (bitCast<UintLanes> (x) & 0x7fffffffu);
+    const FloatLanes truncated = __builtin_convertvector(__builtin_convertvector(x, IntLanes), FloatLanes);
+    const FloatLanes whole = magnitude < 8388608.0f ? truncated : x;
+    const FloatLanes r = x - whole;
+    const UintLanes sign = bitCast<UintLanes> (x) & 0x80000000u;
+    return r == 0.0f ? bitCast<FloatLanes> (sign) : r;
+}
+
+inline FloatLanes polyBlep (FloatLanes t, FloatLanes dt) noexcept
+{
+    const FloatLanes u1 = t / dt;
+    const FloatLanes rising = ((u1 + u1) - u1 * u1) - 1.0f;
+    const FloatLanes u2 = (t - 1.0f) / dt;
+    const FloatLanes falling = ((u2 * u2 + u2) + u2) + 1.0f;
+    return t < dt ? rising : (t > 1.0f - dt ? falling : FloatLanes {});
+}
+
+// std::fmod for the sequencer's non-negative positions and step lengths.
+// With the quotient truncated, a - n*b is the exact remainder once n is right,
+// and a fused multiply-add gives it exactly; one step either way mends a
+// quotient that rounding pushed across a whole number.
+inline double sequencerFmod (double a, double b) noexcept
+{
+#ifdef __FMA__
+    if (a >= 0.0 && b > 0.0 && a / b < 4.0e15 && std::isfinite (b))
+    {
+        const double n = static_cast<double> (static_cast<int64_t> (a / b));
+        double r = std::fma (-n, b, a);
+        if (r < 0.0)
+            r = std::fma (-(n - 1.0), b, a);
+        else if (r >= b)
+            r = std::fma (-(n + 1.0), b, a);
+        return r;
+    }
+#endif
+    return std::fmod (a, b);
+}
+
+struct OscillatorLanes
+{
+    FloatLanes phase;
+    FloatLanes integrator;
+    FloatLanes dcState;
+
+    void load (Voice* const (&voices)[numLanes], Oscillator Voice::*member) noexcept
+    {
+        for (int i = 0; i < numLanes; ++i)
+        {
+            const Oscillator& osc = voices[i]->*member;
+            phase[i] = osc.phase;
+            integrator[i] = osc.integrator;
+            dcState[i] = osc.dcState;
+        }
+    }
+
+    void store (Voice* const (&voices)[numLanes], Oscillator Voice::*member) const noexcept
+    {
+        for (int i = 0; i < numLanes; ++i)
+        {
+            Oscillator& osc = voices[i]->*member;
+            osc.phase = phase[i];
+            osc.integrator = integrator[i];
+            osc.dcState = dcState[i];
+        }
+    }
+
+    // Oscillator::process for eight voices. `rate` is static_cast<float> of
+    // the oscillator's sample rate; `wrapped` receives the lanes that wrapped.
+    FloatLanes process (FloatLanes frequency, float rate, int wave, FloatLanes pulseWidth, IntLanes& wrapped) noexcept
+    {
+        const FloatLanes p = phase;
+
+        FloatLanes dt = frequency / rate;
+        dt = dt > 0.45f ? broadcast (0.45f) : (dt < 0.0000001f ? broadcast (0.0000001f) : dt);
+
+        FloatLanes out;
+        if (wave == 0 || wave == 1)
+        {
+            const FloatLanes saw = ((p + p) - 1.0f) - polyBlep (p, dt);
+
+            if (wave == 1)
+            {
+                out = saw;
+            }
+            else
+            {
+                integrator = ((dt * saw) * 4.0f + integrator) * 0.9995f;
+                out = integrator > 1.1f ? broadcast (1.1f) : (integrator < -1.1f ? broadcast (-1.1f) : integrator);
+            }
+        }
+        else
+        {
+            const FloatLanes twoDt = dt + dt;
+            const FloatLanes lower = twoDt > 0.03f ? twoDt : broadcast (0.03f);
+            const FloatLanes oneMinus = 1.0f - twoDt;
+            const FloatLanes upper = oneMinus < 0.97f ? oneMinus : broadcast (0.97f);
+            const FloatLanes width = pulseWidth > upper ? upper : (pulseWidth < lower ? lower : pulseWidth);
+
+            const FloatLanes high = p < width ? broadcast (1.0f) : broadcast (-1.0f);
+            out = (polyBlep (p, dt) + high) - polyBlep (fmodOne ((p - width) + 1.0f), dt);
+        }
+
+        FloatLanes next = p + dt;
+        wrapped = next >= 1.0f;
+        next = wrapped ? next - 1.0f : next;
+        phase = next;
+
+        dcState = (out - dcState) * 0.001f + dcState;
+        return out - dcState;
+    }
+};
+
+// The cables feeding one input, in list order, with their sources.
+struct InputCables
+{
+    int32_t count = 0;
+    int32_t source[maxCables] = {};
+    float depth[maxCables] = {};
+};
+
+// Voice::modulationSum for eight voices: the same terms added in list order
+// from 0, then clamped.
+inline FloatLanes modulationSum (const InputCables& in, float attenuverter, FloatLanes lfoIn, FloatLanes envIn,
+                                 FloatLanes sampleHoldIn, FloatLanes vco2In, FloatLanes velocity) noexcept
+{
+    FloatLanes sum {};
+    for (int32_t i = 0; i < in.count; ++i)
+    {
+        FloatLanes value {};
+        switch (static_cast<ModSource> (in.source[i]))
+        {
+            case ModSource::lfo:
+                value = lfoIn;
+                break;
+            case ModSource::env:
+                value = envIn;
+                break;
+            case ModSource::sampleHold:
+                value = sampleHoldIn;
+                break;
+            case ModSource::vco2:
+                value = vco2In;
+                break;
+            case ModSource::velocity:
+                value = velocity;
+                break;
+            default:
+                break;
+        }
+        sum += value * in.depth[i] * attenuverter;
+    }
+    return clampModulation (sum);
+}
+
+inline UintLanes xorshift (UintLanes x) noexcept
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+inline FloatLanes randomToFloat (UintLanes r) noexcept
+{
+    const IntLanes centred = bitCast<IntLanes> (r & 0xFFFFu) - 32768;
+    return __builtin_convertvector(centred, FloatLanes) / 32768.0f;
+}
+
+// What a run needs of the settings, computed once.
+struct RunConstants
+{
+    float rate;
+    float oscRate1, oscRate2, lfoRateHz;
+    float attackCoefficient, decayCoefficient, releaseCoefficient;
+    float glideCoefficient;
+    float driftFastStep, driftSlowStep, driftDepth;
+    float sampleHoldStep;
+    float mixGain;
+    float highestCutoff, filterRate;
+    float resonanceFeedback;
+    float hpfCoefficient;
+    int32_t tap1, tap2;
+    float feedbackA, feedbackB;
+    float outputGain;
+    double stepLength, passLength;
+    int32_t seqLength;
+    InputCables inputs[7];
+};
+
+inline RunConstants makeRunConstants (const Voice& v) noexcept
+{
+    const SynthSettings& s = v.settings;
+    RunConstants k;
+    k.rate = static_cast<float> (v.sampleRate);
+    k.oscRate1 = static_cast<float> (v.osc1.sampleRate);
+    k.oscRate2 = static_cast<float> (v.osc2.sampleRate);
+    k.lfoRateHz = static_cast<float> (v.lfo.sampleRate);
+    k.attackCoefficient = smoothingCoefficient (s.attack, v.envelope.sampleRate);
+    k.decayCoefficient = smoothingCoefficient (s.decay, v.envelope.sampleRate);
+    k.releaseCoefficient = smoothingCoefficient (s.release, v.envelope.sampleRate);
+    k.glideCoefficient = s.glide > 0.0001f ? smoothingCoefficient (s.glide, v.sampleRate) : 1.0f;
+    k.driftFastStep = 0.37f / k.rate;
+    k.driftSlowStep = 0.23f / k.rate;
+    k.driftDepth = s.drift * 0.065f;
+    k.sampleHoldStep = s.sampleHoldRate / k.rate;
+    k.mixGain = s.mixerDrive * 3.5f + 1.0f;
+    k.highestCutoff = static_cast<float> (v.filter.sampleRate * 0.44);
+    k.filterRate = static_cast<float> (v.filter.sampleRate);
+    const float resonance = s.resonance < 0.0f ? 0.0f : (s.resonance > 1.05f ? 1.05f : s.resonance);
+    k.resonanceFeedback = resonance * 4.15f;
+    k.hpfCoefficient = std::exp (s.hpf * -twoPi / k.rate);
+    const float size = s.reverbSize;
+    k.tap1 = static_cast<int32_t> (static_cast<double> (size) * 12100.0 + 1700.0);
+    k.tap2 = static_cast<int32_t> (static_cast<double> (size) * 13700.0 + 2137.0);
+    k.feedbackA = size * 0.34f + 0.55f;
+    k.feedbackB = size * 0.32f + 0.52f;
+    k.outputGain = std::pow (10.0f, s.output / 20.0f);
+
+    const float beats = s.seqStepBeats < 0.03125f ? 0.03125f : s.seqStepBeats;
+    k.seqLength = s.seqLength < 1 ? 1 : (s.seqLength > 16 ? 16 : s.seqLength);
+    k.stepLength = static_cast<double> (beats) * (v.sampleRate * 60.0) / v.bpm;
+    k.passLength = static_cast<double> (k.seqLength) * k.stepLength;
+
+    for (auto& in : k.inputs)
+        in.count = 0;
+    for (uint64_t i = 0; i < v.numCables; ++i)
+    {
+        const Cable& cable = v.cables[i];
+        if (cable.destination < 0 || cable.destination > 6 || ! std::isfinite (cable.depth))
+            continue;
+        InputCables& in = k.inputs[cable.destination];
+        in.source[in.count] = cable.source;
+        in.depth[in.count] = cable.depth;
+        ++in.count;
+    }
+    return k;
+}
+
+inline const InputCables& input (const RunConstants& k, ModDestination d) noexcept
+{
+    return k.inputs[static_cast<int> (d)];
+}
+
+// The eight voices' state while a run renders.
+struct VoiceLanes
+{
+    OscillatorLanes osc1, osc2, lfo;
+    IntLanes envelopeStage;
+    FloatLanes envelopeLevel;
+    FloatLanes stages[4];
+    FloatLanes pitch, targetPitch, velocity, pitchBend, baseNote;
+    IntLanes gate, stepGate;
+    FloatLanes subValue, sampleHoldValue, sampleHoldPhase, hpfPrevInput, hpfOutput;
+    FloatLanes driftPhaseFast, driftPhaseSlow;
+    UintLanes rngState;
+    double seqPosition[numLanes];
+    int32_t seqStep[numLanes];
+    int32_t reverbWritePos[numLanes];
+
+    void load (Voice* const (&voices)[numLanes]) noexcept
+    {
+        osc1.load (voices, &Voice::osc1);
+        osc2.load (voices, &Voice::osc2);
+        lfo.load (voices, &Voice::lfo);
+        for (int i = 0; i < numLanes; ++i)
+        {
+            const Voice& v = *voices[i];
+            envelopeStage[i] = static_cast<int32_t> (v.envelope.stage);
+            envelopeLevel[i] = v.envelope.level;
+            for (int n = 0; n < 4; ++n)
+                stages[n][i] = v.filter.stages[n];
+            pitch[i] = v.pitch;
+            targetPitch[i] = v.targetPitch;
+            velocity[i] = v.velocity;
+            pitchBend[i] = v.pitchBend;
+            baseNote[i] = v.baseNote;
+            gate[i] = v.gate ? -1 : 0;
+            stepGate[i] = v.stepGate ? -1 : 0;
+            subValue[i] = v.subValue;
+            sampleHoldValue[i] = v.sampleHoldValue;
+            sampleHoldPhase[i] = v.sampleHoldPhase;
+            hpfPrevInput[i] = v.hpfPrevInput;
+            hpfOutput[i] = v.hpfOutput;
+            driftPhaseFast[i] = v.driftPhaseFast;
+            driftPhaseSlow[i] = v.driftPhaseSlow;
+            rngState[i] = v.rngState;
+            seqPosition[i] = v.seqPosition;
+            seqStep[i] = v.seqStep;
+            reverbWritePos[i] = v.reverbWritePos;
+        }
+    }
+
+    void store (Voice* const (&voices)[numLanes]) const noexcept
+    {
+        osc1.store (voices, &Voice::osc1);
+        osc2.store (voices, &Voice::osc2);
+        lfo.store (voices, &Voice::lfo);
+        for (int i = 0; i < numLanes; ++i)
+        {
+            Voice& v = *voices[i];
+            v.envelope.stage = static_cast<EnvelopeStage> (envelopeStage[i]);
+            v.envelope.level = envelopeLevel[i];
+            for (int n = 0; n < 4; ++n)
+                v.filter.stages[n] = stages[n][i];
+            v.pitch = pitch[i];
+            v.targetPitch = targetPitch[i];
+            v.velocity = velocity[i];
+            v.pitchBend = pitchBend[i];
+            v.baseNote = baseNote[i];
+            v.gate = gate[i] != 0;
+            v.stepGate = stepGate[i] != 0;
+            v.subValue = subValue[i];
+            v.sampleHoldValue = sampleHoldValue[i];
+            v.sampleHoldPhase = sampleHoldPhase[i];
+            v.hpfPrevInput = hpfPrevInput[i];
+            v.hpfOutput = hpfOutput[i];
+            v.driftPhaseFast = driftPhaseFast[i];
+            v.driftPhaseSlow = driftPhaseSlow[i];
+            v.rngState = rngState[i];
+            v.seqPosition = seqPosition[i];
+            v.seqStep = seqStep[i];
+            v.reverbWritePos = reverbWritePos[i];
+        }
+    }
+
+    // Voice::advanceSequencer for the lanes whose key is down, lane by lane:
+    // it runs on few samples' worth of work and is all branches.
+    void advanceSequencers (const SynthSettings& s, const RunConstants& k) noexcept
+    {
+        for (int i = 0; i < numLanes; ++i)
+        {
+            if (gate[i] == 0)
+                continue;
+
+            const double stepsIn = seqPosition[i] / k.stepLength;
+            const int index = stepsIn < 1.0e15 ? static_cast<int> (static_cast<int64_t> (stepsIn) % k.seqLength) : 0;
+            const double fraction = sequencerFmod (seqPosition[i], k.stepLength) / k.stepLength;
+
+            if (index != seqStep[i])
+            {
+                seqStep[i] = index;
+                envelopeStage[i] = static_cast<int32_t> (EnvelopeStage::attack);
+                stepGate[i] = -1;
+                targetPitch[i] = static_cast<float> (s.steps[index]) + baseNote[i];
+            }
+
+            if (fraction >= s.seqGate && stepGate[i] != 0)
+            {
+                envelopeStage[i] = static_cast<int32_t> (EnvelopeStage::release);
+                stepGate[i] = 0;
+            }
+
+            seqPosition[i] += 1.0;
+            if (seqPosition[i] >= k.passLength)
+                seqPosition[i] -= k.passLength;
+        }
+    }
+
+    // Envelope::advance for eight voices.
+    FloatLanes advanceEnvelope (const SynthSettings& s, const RunConstants& k) noexcept
+    {
+        const FloatLanes before = envelopeLevel;
+        const IntLanes stage = envelopeStage;
+        constexpr int32_t idle = static_cast<int32_t> (EnvelopeStage::idle);
+        constexpr int32_t attack = static_cast<int32_t> (EnvelopeStage::attack);
+        constexpr int32_t decay = static_cast<int32_t> (EnvelopeStage::decay);
+        constexpr int32_t sustain = static_cast<int32_t> (EnvelopeStage::sustain);
+        constexpr int32_t release = static_cast<int32_t> (EnvelopeStage::release);
+
+        const FloatLanes rising = k.attackCoefficient * (1.02f - before) + before;
+        const IntLanes attackTop = rising >= 1.0f;
+        const IntLanes attackEnds = attackTop | (rising == before);
+
+        const FloatLanes falling = k.decayCoefficient * (s.sustain - before) + before;
+        const FloatLanes distance = bitCast<FloatLanes> (bitCast<UintLanes> (falling - s.sustain) & 0x7fffffffu);
+        const IntLanes decayEnds = (distance < 0.0002f) | (falling == before);
+
+        const FloatLanes released = k.releaseCoefficient * (0.0f - before) + before;
+        const IntLanes releaseEnds = (released < 0.00005f) | (released == before);
+
+        const IntLanes isIdle = stage == idle;
+        const IntLanes isAttack = stage == attack;
+        const IntLanes isDecay = stage == decay;
+        const IntLanes isSustain = stage == sustain;
+        const IntLanes isRelease = stage == release;
+
+        FloatLanes level = before;
+        level = isIdle ? FloatLanes {} : level;
+        level = isAttack ? (attackTop ? broadcast (1.0f) : rising) : level;
+        level = isDecay ? falling : level;
+        level = isSustain ? broadcast (s.sustain) : level;
+        level = isRelease ? (releaseEnds ? FloatLanes {} : released) : level;
+
+        IntLanes next = stage;
+        next = (isAttack & attackEnds) ? IntLanes {} + decay : next;
+        next = (isDecay & decayEnds) ? IntLanes {} + sustain : next;
+        next = (isRelease & releaseEnds) ? IntLanes {} + idle : next;
+
+        envelopeLevel = level;
+        envelopeStage = next;
+        return level;
+    }
+};
+
+// Renders `count` samples of the eight voices into sums[]: the run between
+// two events of a block. Flattened: every lane helper and kernel is inlined
+// into the one loop, so lanes stay in registers instead of passing through
+// memory at each call.
+__attribute__ ((flatten)) inline void renderRun (const LaneMath& math, Voice* const (&voices)[numLanes], float* sums,
+                                                 int count) noexcept
+{
+    const Voice& first = *voices[0];
+    const SynthSettings& s = first.settings;
+    const RunConstants k = makeRunConstants (first);
+
+    VoiceLanes lanes;
+    lanes.load (voices);
+
+    const int lfoWave = s.lfoShape < 0.5f ? 0 : 2;
+    const bool sequencer = s.seqEnable;
+    // With no cable into LFO RATE the modulation is +0 and 2^0 is exactly 1.
+    const bool lfoRateModulated = input (k, ModDestination::lfoRate).count > 0;
+
+    FloatLanes shapedStages[4];
+    for (int st = 0; st < 4; ++st)
+        shapedStages[st] = math.tanh (lanes.stages[st]);
+
+    for (int n = 0; n < count; ++n)
+    {
+        // 1. Sequencer.
+        if (sequencer && anyLane (lanes.gate))
+            lanes.advanceSequencers (s, k);
+
+        // 2. Glide.
+        lanes.pitch = (lanes.targetPitch - lanes.pitch) * k.glideCoefficient + lanes.pitch;
+
+        // 3. Drift. Every voice starts with the same phases and advances them
+        //    alike, so one pair of sines usually serves all eight.
+        FloatLanes phaseFast = lanes.driftPhaseFast + k.driftFastStep;
+        phaseFast = phaseFast >= 1.0f ? phaseFast - 1.0f : phaseFast;
+        lanes.driftPhaseFast = phaseFast;
+        FloatLanes phaseSlow = lanes.driftPhaseSlow + k.driftSlowStep;
+        phaseSlow = phaseSlow >= 1.0f ? phaseSlow - 1.0f : phaseSlow;
+        lanes.driftPhaseSlow = phaseSlow;
+
+        FloatLanes sinSlow, sinFast;
+        const IntLanes fastBits = bitCast<IntLanes> (phaseFast);
+        const IntLanes slowBits = bitCast<IntLanes> (phaseSlow);
+        if (allLanes ((fastBits == fastBits[0]) & (slowBits == slowBits[0])))
+        {
+            sinSlow = broadcast (std::sin (twoPi * phaseSlow[0]));
+            sinFast = broadcast (std::sin (twoPi * phaseFast[0]));
+        }
+        else
+        {
+            sinSlow = perLane<librarySin> (twoPi * phaseSlow);
+            sinFast = perLane<librarySin> (twoPi * phaseFast);
+        }
+        const FloatLanes drift = (sinSlow * 0.3f + sinFast) * k.driftDepth;
+
+        // 4. LFO.
+        const FloatLanes rateMod = modulationSum (input (k, ModDestination::lfoRate), s.attenuverter, FloatLanes {},
+                                                  FloatLanes {}, lanes.sampleHoldValue, FloatLanes {}, lanes.velocity);
+        FloatLanes lfoRate = (lfoRateModulated ? math.exp2 (rateMod + rateMod) : broadcast (1.0f)) * s.lfoRate;
+        lfoRate = lfoRate > 500.0f ? broadcast (500.0f) : (lfoRate < 0.02f ? broadcast (0.02f) : lfoRate);
+        IntLanes lfoWrapped;
+        const FloatLanes lfoOut = lanes.lfo.process (lfoRate, k.lfoRateHz, lfoWave, broadcast (0.5f), lfoWrapped);
+
+        // 5. Sample-and-hold.
+        FloatLanes holdPhase = lanes.sampleHoldPhase + k.sampleHoldStep;
+        const IntLanes hold = holdPhase >= 1.0f;
+        if (anyLane (hold))
+        {
+            holdPhase = hold ? holdPhase - 1.0f : holdPhase;
+            const UintLanes next = xorshift (lanes.rngState);
+            lanes.rngState = hold ? next : lanes.rngState;
+            lanes.sampleHoldValue = hold ? randomToFloat (next) : lanes.sampleHoldValue;
+        }
+        lanes.sampleHoldPhase = holdPhase;
+        const FloatLanes sampleHold = lanes.sampleHoldValue;
+
+        // 6. Envelope.
+        const FloatLanes env = lanes.advanceEnvelope (s, k);
+
+        // 7. Pitches.
+        const FloatLanes bend = lanes.pitchBend + lanes.pitchBend;
+        const FloatLanes note1 = modulationSum (input (k, ModDestination::vco1Pitch), s.attenuverter, lfoOut, env,
+                                                sampleHold, FloatLanes {}, lanes.velocity)
+                                     * 12.0f
+                                 + (((bend + lanes.pitch) + s.osc1Semitones) + drift);
+        const FloatLanes note2 = modulationSum (input (k, ModDestination::vco2Pitch), s.attenuverter, lfoOut, env,
+                                                sampleHold, FloatLanes {}, lanes.velocity)
+                                     * 12.0f
+                                 + ((((bend + lanes.pitch) + s.osc2Semitones) + s.osc2Tune) - drift * 0.7f);
+        const FloatLanes f1 = math.exp2 ((note1 - 69.0f) / 12.0f) * 440.0f;
+        const FloatLanes f2 = math.exp2 ((note2 - 69.0f) / 12.0f) * 440.0f;
+
+        // 8. VCO 1.
+        IntLanes wrapped;
+        const FloatLanes width1 = modulationSum (input (k, ModDestination::pwm1), s.attenuverter, lfoOut, env,
+                                                 sampleHold, FloatLanes {}, lanes.velocity)
+                                      * 0.45f
+                                  + s.pulseWidth1;
+        const FloatLanes out1 = lanes.osc1.process (f1, k.oscRate1, s.osc1Wave, width1, wrapped);
+        if (s.hardSync)
+        {
+            lanes.osc2.phase = wrapped ? FloatLanes {} : lanes.osc2.phase;
+            lanes.osc2.integrator = wrapped ? FloatLanes {} : lanes.osc2.integrator;
+        }
+
+        // 9. VCO 2.
+        const FloatLanes width2 = modulationSum (input (k, ModDestination::pwm2), s.attenuverter, lfoOut, env,
+                                                 sampleHold, out1, lanes.velocity)
+                                      * 0.45f
+                                  + s.pulseWidth2;
+        IntLanes wrapped2;
+        const FloatLanes out2 = lanes.osc2.process (f2, k.oscRate2, s.osc2Wave, width2, wrapped2);
+
+        // 10. Sub-oscillator.
+        lanes.subValue = wrapped ? -lanes.subValue : lanes.subValue;
+
+        // 11. Noise and the saturating mixer.
+        lanes.rngState = xorshift (lanes.rngState);
+        const FloatLanes noise = randomToFloat (lanes.rngState);
+        const FloatLanes mix = math.tanh (
+            ((((out2 * s.osc2Level) + out1 * s.osc1Level) + lanes.subValue * s.subLevel) + noise * s.noiseLevel)
+            * k.mixGain);
+
+        // 12. Ladder.
+        const FloatLanes cutoffMod = modulationSum (input (k, ModDestination::cutoff), s.attenuverter, lfoOut, env,
+                                                    sampleHold, out2, lanes.velocity);
+        FloatLanes fc =
+            math.exp2 (cutoffMod * 5.0f + ((lanes.pitch - 60.0f) * s.keyTrack / 12.0f + env * s.filterEnv * 7.0f))
+            * s.cutoff;
+        fc = fc > k.highestCutoff ? broadcast (k.highestCutoff) : (fc < 12.0f ? broadcast (12.0f) : fc);
+        const FloatLanes g = math.exp (fc * -twoPi / k.filterRate);
+        const FloatLanes openness = 1.0f - g;
+
+        // tanh of each stage's previous output is what the stage after it
+        // computed from that very value one sample ago: carried over, not
+        // computed again. Only the last stage's needs a call of its own.
+        FloatLanes x = math.tanh (mix * 1.15f - k.resonanceFeedback * lanes.stages[3]);
+        for (int st = 0; st < 4; ++st)
+        {
+            const FloatLanes shaped = math.tanh (x);
+            if (st > 0)
+                shapedStages[st - 1] = shaped;
+            x = (shaped - shapedStages[st]) * openness + lanes.stages[st];
+            lanes.stages[st] = x;
+        }
+        shapedStages[3] = math.tanh (x);
+
+        // 13. VCA.
+        FloatLanes vcaGain = 1.0f
+                             + modulationSum (input (k, ModDestination::vca), s.attenuverter, lfoOut, env, sampleHold,
+                                              out2, lanes.velocity);
+        vcaGain = vcaGain < 0.0f ? FloatLanes {} : (vcaGain > 2.0f ? broadcast (2.0f) : vcaGain);
+        const FloatLanes amp = math.tanh (lanes.stages[3] * 1.12f) * ((env * lanes.velocity) * vcaGain);
+
+        // 14. High-pass.
+        const FloatLanes y = k.hpfCoefficient * ((amp + lanes.hpfOutput) - lanes.hpfPrevInput);
+        lanes.hpfPrevInput = amp;
+        lanes.hpfOutput = y;
+
+        // 15. Reverb: each voice's own lines, read and written in place.
+        FloatLanes readA, readB;
+        constexpr int32_t mask = Voice::reverbLineLength - 1;
+        for (int i = 0; i < numLanes; ++i)
+        {
+            const int32_t w = lanes.reverbWritePos[i];
+            readA[i] = voices[i]->reverbBuffer[0][(w - k.tap1 + Voice::reverbLineLength) & mask];
+            readB[i] = voices[i]->reverbBuffer[1][(w - k.tap2 + Voice::reverbLineLength) & mask];
+        }
+        const FloatLanes writeA = readB * k.feedbackA + y;
+        const FloatLanes writeB = k.feedbackB * readA + y * 0.87f;
+        for (int i = 0; i < numLanes; ++i)
+        {
+            const int32_t w = lanes.reverbWritePos[i];
+            voices[i]->reverbBuffer[0][w] = writeA[i];
+            voices[i]->reverbBuffer[1][w] = writeB[i];
+            lanes.reverbWritePos[i] = (w + 1) & mask;
+        }
+
+        // 16. Output gain, and the sum over the voices in their order.
+        const FloatLanes out = k.outputGain * (((readB + readA) * 0.5f - y) * s.reverbMix + y);
+        float sum = 0.0f;
+        for (int i = 0; i < numLanes; ++i)
+            sum += out[i];
+        sums[n] = sum;
+    }
+
+    lanes.store (voices);
+}
+
+// True when the eight voices share everything renderRun() takes from the
+// first voice alone.
+inline bool voicesShareSettings (Voice* const (&voices)[numLanes]) noexcept
+{
+    const Voice& first = *voices[0];
+    for (int i = 1; i < numLanes; ++i)
+    {
+        const Voice& v = *voices[i];
+        if (std::memcmp (&v.settings, &first.settings, sizeof (SynthSettings)) != 0 || v.numCables != first.numCables
+            || std::memcmp (v.cables, first.cables, sizeof (Cable) * static_cast<size_t> (first.numCables)) != 0
+            || std::memcmp (&v.sampleRate, &first.sampleRate, sizeof (double)) != 0
+            || std::memcmp (&v.bpm, &first.bpm, sizeof (double)) != 0
+            || std::memcmp (&v.osc1.sampleRate, &first.osc1.sampleRate, sizeof (double)) != 0
+            || std::memcmp (&v.osc2.sampleRate, &first.osc2.sampleRate, sizeof (double)) != 0
+            || std::memcmp (&v.lfo.sampleRate, &first.lfo.sampleRate, sizeof (double)) != 0
+            || std::memcmp (&v.envelope.sampleRate, &first.envelope.sampleRate, sizeof (double)) != 0
+            || std::memcmp (&v.filter.sampleRate, &first.filter.sampleRate, sizeof (double)) != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace detail
+
+inline void renderVoiceSums (const MathChoice& choice, Voice* const (&voices)[numLanes], float* sums,
+                             int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+    if (! detail::voicesShareSettings (voices))
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            float sum = 0.0f;
+            for (Voice* v : voices)
+                sum += v->renderSample();
+            sums[n] = sum;
+        }
+        return;
+    }
+
+    detail::renderRun (detail::LaneMath { choice }, voices, sums, count);
+}
+
+inline void saturate (const MathChoice& choice, float* samples, int count, float drive) noexcept
+{
+    const detail::LaneMath math { choice };
+    int n = 0;
+    for (; n + numLanes <= count; n += numLanes)
+    {
+        FloatLanes x;
+        std::memcpy (&x, samples + n, sizeof (x));
+        x = math.tanh (drive * x);
+        std::memcpy (samples + n, &x, sizeof (x));
+    }
+    for (; n < count; ++n)
+        samples[n] = std::tanh (drive * samples[n]);
+}
+
+} // namespace tesk::TESK_LANES_ISA
