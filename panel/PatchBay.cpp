@@ -22,12 +22,34 @@ constexpr float jackRadius = 15.0f; // a point this far from a jack's centre mis
 constexpr float newCableDepth = 0.65f;
 constexpr std::size_t maxDrawnCables = 64;
 
+// The field's height on the panel at 1440 x 900. The jack rows were laid out
+// for it and keep their places in any field at least this tall.
+constexpr float fullHeight = 292.0f;
+
+// The centre of jack `index` of a column whose jacks lie `spacing` apart from
+// `first` down in a full-height field.
+//
+// A shorter field (219 px at the smallest panel) cannot hold the rows as they
+// are, so the column's middle and spacing shrink with the height, but never
+// to less than twice the hit radius: neighbours' hit areas must not overlap.
+// Centres are rounded to whole pixels so the sockets and their rings stay as
+// crisp as at full height.
+//
 // A restored state may carry any jack number. Positions are computed in float
 // and kept within a band around the field, so a wild number neither overflows
 // nor sends the path flattener off to a point billions of pixels away.
-float jackOffset (float first, float spacing, int index) noexcept
+float jackRow (float first, float spacing, int count, int index, int fieldHeight) noexcept
 {
-    return std::clamp (first + spacing * static_cast<float> (index), -100000.0f, 100000.0f);
+    float y = first + spacing * static_cast<float> (index);
+    const float height = static_cast<float> (fieldHeight);
+    if (height < fullHeight)
+    {
+        const float scale = height / fullHeight;
+        const float middle = static_cast<float> (count - 1) * 0.5f;
+        const float shrunkSpacing = std::max (spacing * scale, 2.0f * jackRadius);
+        y = std::round ((first + spacing * middle) * scale + shrunkSpacing * (static_cast<float> (index) - middle));
+    }
+    return std::clamp (y, -100000.0f, 100000.0f);
 }
 } // namespace
 
@@ -44,12 +66,12 @@ PatchBay::~PatchBay()
 
 juce::Point<float> PatchBay::outputJack (int index) const noexcept
 {
-    return { 74.0f, jackOffset (54.0f, 45.0f, index) };
+    return { 74.0f, jackRow (54.0f, 45.0f, numOutputs, index, getHeight()) };
 }
 
 juce::Point<float> PatchBay::inputJack (int index) const noexcept
 {
-    return { static_cast<float> (getWidth() - 76), jackOffset (38.0f, 35.0f, index) };
+    return { static_cast<float> (getWidth() - 76), jackRow (38.0f, 35.0f, numInputs, index, getHeight()) };
 }
 
 int PatchBay::inputAt (juce::Point<float> p) const
@@ -146,9 +168,10 @@ void PatchBay::paint (juce::Graphics& g)
 
     g.setFont (juce::Font (9.0f, juce::Font::bold));
 
+    // Jack centres lie on whole pixels (jackRow), so these conversions are exact.
     for (int i = 0; i < numOutputs; ++i)
     {
-        const int y = 54 + 45 * i;
+        const int y = static_cast<int> (outputJack (i).y);
         g.setColour (cyan);
         g.drawText (outputNames[i], 8, y - 8, 48, 16, juce::Justification::centredRight, true);
         g.setColour (juce::Colours::black);
@@ -160,7 +183,7 @@ void PatchBay::paint (juce::Graphics& g)
     for (int i = 0; i < numInputs; ++i)
     {
         const int x = width - 76;
-        const int y = 38 + 35 * i;
+        const int y = static_cast<int> (inputJack (i).y);
         const bool hover = i == hoverInput;
         const float fx = static_cast<float> (x);
         const float fy = static_cast<float> (y);

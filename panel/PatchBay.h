@@ -14,7 +14,9 @@ class PluginProcessor;
 // The field keeps no copy of the cable list: it reads the processor's list at
 // every paint and edit and hands back a whole new list after each change, so
 // it never holds the processor's cable lock across its own work. Jacks sit at
-// fixed pixel positions; only the input column follows the right edge.
+// fixed pixel positions and the input column follows the right edge; only a
+// field shorter than the one at 1440 x 900 draws its rows closer together, so
+// that every jack stays inside it.
 class PatchBay : public juce::Component, public juce::Timer
 {
 public:
@@ -30,6 +32,10 @@ public:
     // The input jack under a point, or -1.
     int inputAt (juce::Point<float> p) const;
 
+    // Centres of the jacks at the field's current size.
+    juce::Point<float> outputJack (int index) const noexcept;
+    juce::Point<float> inputJack (int index) const noexcept;
+
     // One cable with its two plugs.
     void drawCable (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour,
                     bool highlight);
@@ -38,9 +44,6 @@ public:
     static constexpr int numInputs = 7;
 
 private:
-    juce::Point<float> outputJack (int index) const noexcept;
-    juce::Point<float> inputJack (int index) const noexcept;
-
     PluginProcessor& processorRef;
     int dragSource = -1; // output where the current drag began
     int hoverInput = -1; // input under the dragged end
