@@ -20,7 +20,6 @@ const juce::uint32 cablePalette[] = { 0xffff8a2au, 0xff72dce8u, 0xffc7e94au, 0xf
 
 constexpr float jackRadius = 15.0f; // a point this far from a jack's centre misses it
 constexpr float newCableDepth = 0.65f;
-constexpr std::size_t maxDrawnCables = 64;
 
 // The field's height on the panel at 1440 x 900. The jack rows were laid out
 // for it and keep their places in any field at least this tall.
@@ -110,7 +109,7 @@ void PatchBay::mouseDown (const juce::MouseEvent& e)
                 std::remove_if (list.begin(), list.end(), [input] (const Cable& c) { return c.destination == input; }),
                 list.end());
             processorRef.setCables (std::move (list));
-            repaint();
+            repaintWhole();
         }
     }
 }
@@ -122,7 +121,7 @@ void PatchBay::mouseDrag (const juce::MouseEvent& e)
 
     dragPosition = e.position;
     hoverInput = inputAt (e.position);
-    repaint();
+    repaintWhole();
 }
 
 void PatchBay::mouseUp (const juce::MouseEvent& e)
@@ -144,13 +143,65 @@ void PatchBay::mouseUp (const juce::MouseEvent& e)
 
     dragSource = -1;
     hoverInput = -1;
-    repaint();
+    repaintWhole();
 }
 
 void PatchBay::timerCallback()
 {
     phase += 0.045f;
+
+    // Compared with what was last requested rather than what paint() last
+    // drew: a paint may cover only part of the field, and a part painted
+    // with new state beside a part left as it was would pass for up to date.
+    const auto now = currentPicture();
+    if (now != requested)
+    {
+        requested = now;
+        repaint();
+    }
+}
+
+void PatchBay::repaintWhole()
+{
+    requested = currentPicture();
     repaint();
+}
+
+juce::Colour PatchBay::dragColour() const
+{
+    return juce::Colour::fromHSV (std::fmod (phase * 0.02f + 0.06f, 1.0f), 0.8f, 1.0f, 1.0f);
+}
+
+PatchBay::Picture PatchBay::currentPicture() const
+{
+    Picture picture;
+    picture.width = getWidth();
+    picture.height = getHeight();
+    picture.dragSource = dragSource;
+    picture.hoverInput = hoverInput;
+    if (dragSource >= 0)
+    {
+        picture.dragPosition = dragPosition;
+        picture.dragColour = dragColour().getARGB();
+    }
+
+    const auto list = processorRef.getCables();
+    picture.numCables = std::min (list.size(), maxDrawnCables);
+    for (std::size_t i = 0; i < picture.numCables; ++i)
+        picture.cables[i] = { list[i].source, list[i].destination, list[i].colour };
+    return picture;
+}
+
+bool PatchBay::Picture::operator== (const Picture& other) const noexcept
+{
+    const auto sameCable = [] (const DrawnCable& a, const DrawnCable& b)
+    { return a.source == b.source && a.destination == b.destination && a.colour == b.colour; };
+
+    return width == other.width && height == other.height && dragSource == other.dragSource
+           && hoverInput == other.hoverInput && dragPosition == other.dragPosition && dragColour == other.dragColour
+           && numCables == other.numCables
+           && std::equal (cables.begin(), cables.begin() + static_cast<std::ptrdiff_t> (numCables),
+                          other.cables.begin(), sameCable);
 }
 
 void PatchBay::paint (juce::Graphics& g)
@@ -199,9 +250,6 @@ void PatchBay::paint (juce::Graphics& g)
         g.drawEllipse (fx - 7.0f, fy - 7.0f, 14.0f, 14.0f, 3.0f);
     }
 
-    // A restored state may hold any number of cables, though only the first
-    // sixteen sound. Drawing is capped so that a list of thousands cannot
-    // stall the message thread at every frame.
     const auto list = processorRef.getCables();
     const auto drawn = std::min (list.size(), maxDrawnCables);
     for (std::size_t i = 0; i < drawn; ++i)
@@ -210,8 +258,7 @@ void PatchBay::paint (juce::Graphics& g)
 
     if (dragSource >= 0)
     {
-        const auto colour = juce::Colour::fromHSV (std::fmod (phase * 0.02f + 0.06f, 1.0f), 0.8f, 1.0f, 1.0f);
-        drawCable (g, outputJack (dragSource), dragPosition, colour, true);
+        drawCable (g, outputJack (dragSource), dragPosition, dragColour(), true);
     }
 
     g.setColour (cyan.withAlpha (0.65f));

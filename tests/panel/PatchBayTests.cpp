@@ -3,6 +3,7 @@
 // cable list at every paint. Mouse events are built by hand and handed to the
 // field directly; rendering goes through JUCE's software renderer.
 
+#include "FactoryPresets.h"
 #include "Palette.h"
 #include "PatchBay.h"
 #include "PluginEditor.h"
@@ -14,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -585,19 +587,176 @@ TEST_F (PatchField, TimerRunsOnTheMessageLoopAndRepaints)
     EXPECT_GT (later.getHue(), first.getHue() + 0.002f) << describe (first) << " then " << describe (later);
     release (end);
 
-    // Every tick asks for a repaint, with or without a drag under way.
+    // While a drag is under way, the ticks the loop delivers keep asking for
+    // repaints as the colour moves on (RepaintsExactlyWhenItsPictureChanges
+    // follows each tick by hand).
     tesk::PatchBay shown (*processor);
     shown.setSize (674, 292);
     shown.setVisible (true);
     auto* counter = new RepaintCounter();
     shown.setCachedComponentImage (counter); // the field owns it from here
 
+    shown.mouseDown (mouseEvent (shown, output (0), leftButton, false));
     const int before = counter->requests;
-    shown.timerCallback();
-    EXPECT_GT (counter->requests, before);
-    const int afterOneTick = counter->requests;
-    pumpUntil ([&] { return counter->requests >= afterOneTick + 3; });
-    EXPECT_GE (counter->requests, afterOneTick + 3);
+    pumpUntil ([&] { return counter->requests >= before + 3; });
+    EXPECT_GE (counter->requests, before + 3);
+}
+
+//==============================================================================
+// Stands in for the window: keeps the field's picture and paints again only
+// the parts the field has invalidated, as the screen does, counting requests.
+struct ScreenCopy : juce::CachedComponentImage
+{
+    explicit ScreenCopy (juce::Component& c) : owner (c) {}
+
+    // The picture the window shows now.
+    juce::Image show()
+    {
+        const auto bounds = owner.getLocalBounds();
+        if (image.getBounds() != bounds)
+        {
+            image = juce::Image (juce::Image::ARGB, std::max (bounds.getWidth(), 1), std::max (bounds.getHeight(), 1),
+                                 true, juce::SoftwareImageType());
+            stale = bounds;
+        }
+        if (! stale.isEmpty())
+        {
+            for (const auto& r : stale)
+                image.clear (r);
+            juce::Graphics g (image);
+            g.reduceClipRegion (stale);
+            owner.paintEntireComponent (g, true);
+            stale.clear();
+        }
+        return image.createCopy();
+    }
+
+    void paint (juce::Graphics& g) override { g.drawImageAt (show(), 0, 0); }
+    bool invalidateAll() override
+    {
+        ++requests;
+        stale = owner.getLocalBounds();
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        ++requests;
+        stale.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::Component& owner;
+    juce::Image image;
+    juce::RectangleList<int> stale;
+    int requests = 0;
+};
+
+int differentPixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return a.getWidth() * a.getHeight() + b.getWidth() * b.getHeight();
+
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            count += a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB() ? 1 : 0;
+    return count;
+}
+
+// After every step the window shows exactly what a field repainted whole at
+// every tick would show, and the field has asked for a repaint exactly when
+// its picture changed. Once nothing moves, further ticks ask for nothing.
+TEST_F (PatchField, RepaintsExactlyWhenItsPictureChanges)
+{
+    field.setVisible (true);
+    auto* screen = new ScreenCopy (field);
+    field.setCachedComponentImage (screen); // the field owns it from here
+
+    const std::vector<Cable> restoredCables = { makeCable (3, 5, 0.4f, palette[4]),
+                                                makeCable (0, 1, 0.2f, palette[2]) };
+    juce::MemoryBlock restoredState;
+    processor->setCables (restoredCables);
+    processor->getStateInformation (restoredState);
+    processor->setCables ({});
+
+    int presetWithCables = -1;
+    const auto& bank = tesk::getFactoryPresets();
+    for (std::size_t i = 0; i < bank.size() && presetWithCables < 0; ++i)
+        if (! bank[i].cables.empty())
+            presetWithCables = static_cast<int> (i);
+    ASSERT_GE (presetWithCables, 0);
+
+    auto manyCables = numberedCables (70);
+    const auto recolour = [&] (std::size_t index)
+    {
+        manyCables[index].colour ^= 0x00ffffffu;
+        processor->setCables (manyCables);
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+        bool changesPicture;
+        bool animates; // a drag is under way: its cable changes colour as time passes
+    } steps[] = {
+        { "nothing happens", [] {}, false, false },
+        { "a press and release away from every jack",
+          [&] {
+              drawCable ({ 300.0f, 150.0f }, { 320.0f, 160.0f });
+          },
+          false, false },
+        { "another party patches a cable", [&] { processor->setCables ({ makeCable (1, 4, 0.5f, palette[0]) }); }, true,
+          false },
+        { "another party changes only its depth",
+          [&] { processor->setCables ({ makeCable (1, 4, -0.8f, palette[0]) }); }, false, false },
+        { "another party recolours it", [&] { processor->setCables ({ makeCable (1, 4, -0.8f, palette[3]) }); }, true,
+          false },
+        { "a press on an output starts a drag", [&] { press (output (2)); }, true, true },
+        { "time passes during the drag", [] {}, true, true },
+        { "the dragged end moves",
+          [&] {
+              moveTo ({ 260.0f, 140.0f });
+          },
+          true, true },
+        { "the dragged end hovers over an input", [&] { moveTo (input (5) + juce::Point<float> (-5.0f, 3.0f)); }, true,
+          true },
+        { "the dragged end leaves it", [&] { moveTo (input (5) + juce::Point<float> (-40.0f, 3.0f)); }, true, true },
+        { "the drag ends on an input", [&] { release (input (5)); }, true, false },
+        { "a preset is loaded", [&] { processor->loadProgram (presetWithCables); }, true, false },
+        { "a saved state is restored",
+          [&] { processor->setStateInformation (restoredState.getData(), static_cast<int> (restoredState.getSize())); },
+          true, false },
+        { "a right press clears an input", [&] { press (input (5), rightButton); }, true, false },
+        { "the field is resized", [&] { field.setSize (505, 219); }, true, false },
+        { "another party patches more cables than are drawn", [&] { processor->setCables (manyCables); }, true, false },
+        { "one beyond the drawn ones is recoloured", [&] { recolour (tesk::PatchBay::maxDrawnCables); }, false, false },
+        { "the last drawn one is recoloured", [&] { recolour (tesk::PatchBay::maxDrawnCables - 1); }, true, false },
+    };
+
+    field.timerCallback();
+    screen->show();
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        const int before = screen->requests;
+        step.act();
+        for (int tick = 0; tick < 3; ++tick)
+            field.timerCallback();
+
+        EXPECT_EQ (screen->requests > before, step.changesPicture) << screen->requests - before << " requests";
+        EXPECT_EQ (differentPixels (screen->show(), render()), 0);
+
+        if (! step.animates)
+        {
+            const int settled = screen->requests;
+            for (int tick = 0; tick < 5; ++tick)
+                field.timerCallback();
+            EXPECT_EQ (screen->requests, settled);
+        }
+    }
 }
 
 //==============================================================================
