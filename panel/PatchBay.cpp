@@ -20,14 +20,35 @@ const juce::uint32 cablePalette[] = { 0xffff8a2au, 0xff72dce8u, 0xffc7e94au, 0xf
 
 constexpr float jackRadius = 15.0f; // a point this far from a jack's centre misses it
 constexpr float newCableDepth = 0.65f;
-constexpr std::size_t maxDrawnCables = 64;
 
+// The field's height on the panel at 1440 x 900. The jack rows were laid out
+// for it and keep their places in any field at least this tall.
+constexpr float fullHeight = 292.0f;
+
+// The centre of jack `index` of a column whose jacks lie `spacing` apart from
+// `first` down in a full-height field.
+//
+// A shorter field (219 px at the smallest panel) cannot hold the rows as they
+// are, so the column's middle and spacing shrink with the height, but never
+// to less than twice the hit radius: neighbours' hit areas must not overlap.
+// Centres are rounded to whole pixels so the sockets and their rings stay as
+// crisp as at full height.
+//
 // A restored state may carry any jack number. Positions are computed in float
 // and kept within a band around the field, so a wild number neither overflows
 // nor sends the path flattener off to a point billions of pixels away.
-float jackOffset (float first, float spacing, int index) noexcept
+float jackRow (float first, float spacing, int count, int index, int fieldHeight) noexcept
 {
-    return std::clamp (first + spacing * static_cast<float> (index), -100000.0f, 100000.0f);
+    float y = first + spacing * static_cast<float> (index);
+    const float height = static_cast<float> (fieldHeight);
+    if (height < fullHeight)
+    {
+        const float scale = height / fullHeight;
+        const float middle = static_cast<float> (count - 1) * 0.5f;
+        const float shrunkSpacing = std::max (spacing * scale, 2.0f * jackRadius);
+        y = std::round ((first + spacing * middle) * scale + shrunkSpacing * (static_cast<float> (index) - middle));
+    }
+    return std::clamp (y, -100000.0f, 100000.0f);
 }
 } // namespace
 
@@ -44,12 +65,12 @@ PatchBay::~PatchBay()
 
 juce::Point<float> PatchBay::outputJack (int index) const noexcept
 {
-    return { 74.0f, jackOffset (54.0f, 45.0f, index) };
+    return { 74.0f, jackRow (54.0f, 45.0f, numOutputs, index, getHeight()) };
 }
 
 juce::Point<float> PatchBay::inputJack (int index) const noexcept
 {
-    return { static_cast<float> (getWidth() - 76), jackOffset (38.0f, 35.0f, index) };
+    return { static_cast<float> (getWidth() - 76), jackRow (38.0f, 35.0f, numInputs, index, getHeight()) };
 }
 
 int PatchBay::inputAt (juce::Point<float> p) const
@@ -88,7 +109,7 @@ void PatchBay::mouseDown (const juce::MouseEvent& e)
                 std::remove_if (list.begin(), list.end(), [input] (const Cable& c) { return c.destination == input; }),
                 list.end());
             processorRef.setCables (std::move (list));
-            repaint();
+            repaintWhole();
         }
     }
 }
@@ -100,7 +121,7 @@ void PatchBay::mouseDrag (const juce::MouseEvent& e)
 
     dragPosition = e.position;
     hoverInput = inputAt (e.position);
-    repaint();
+    repaintWhole();
 }
 
 void PatchBay::mouseUp (const juce::MouseEvent& e)
@@ -122,13 +143,65 @@ void PatchBay::mouseUp (const juce::MouseEvent& e)
 
     dragSource = -1;
     hoverInput = -1;
-    repaint();
+    repaintWhole();
 }
 
 void PatchBay::timerCallback()
 {
     phase += 0.045f;
+
+    // Compared with what was last requested rather than what paint() last
+    // drew: a paint may cover only part of the field, and a part painted
+    // with new state beside a part left as it was would pass for up to date.
+    const auto now = currentPicture();
+    if (now != requested)
+    {
+        requested = now;
+        repaint();
+    }
+}
+
+void PatchBay::repaintWhole()
+{
+    requested = currentPicture();
     repaint();
+}
+
+juce::Colour PatchBay::dragColour() const
+{
+    return juce::Colour::fromHSV (std::fmod (phase * 0.02f + 0.06f, 1.0f), 0.8f, 1.0f, 1.0f);
+}
+
+PatchBay::Picture PatchBay::currentPicture() const
+{
+    Picture picture;
+    picture.width = getWidth();
+    picture.height = getHeight();
+    picture.dragSource = dragSource;
+    picture.hoverInput = hoverInput;
+    if (dragSource >= 0)
+    {
+        picture.dragPosition = dragPosition;
+        picture.dragColour = dragColour().getARGB();
+    }
+
+    const auto list = processorRef.getCables();
+    picture.numCables = std::min (list.size(), maxDrawnCables);
+    for (std::size_t i = 0; i < picture.numCables; ++i)
+        picture.cables[i] = { list[i].source, list[i].destination, list[i].colour };
+    return picture;
+}
+
+bool PatchBay::Picture::operator== (const Picture& other) const noexcept
+{
+    const auto sameCable = [] (const DrawnCable& a, const DrawnCable& b)
+    { return a.source == b.source && a.destination == b.destination && a.colour == b.colour; };
+
+    return width == other.width && height == other.height && dragSource == other.dragSource
+           && hoverInput == other.hoverInput && dragPosition == other.dragPosition && dragColour == other.dragColour
+           && numCables == other.numCables
+           && std::equal (cables.begin(), cables.begin() + static_cast<std::ptrdiff_t> (numCables),
+                          other.cables.begin(), sameCable);
 }
 
 void PatchBay::paint (juce::Graphics& g)
@@ -146,9 +219,10 @@ void PatchBay::paint (juce::Graphics& g)
 
     g.setFont (juce::Font (9.0f, juce::Font::bold));
 
+    // Jack centres lie on whole pixels (jackRow), so these conversions are exact.
     for (int i = 0; i < numOutputs; ++i)
     {
-        const int y = 54 + 45 * i;
+        const int y = static_cast<int> (outputJack (i).y);
         g.setColour (cyan);
         g.drawText (outputNames[i], 8, y - 8, 48, 16, juce::Justification::centredRight, true);
         g.setColour (juce::Colours::black);
@@ -160,7 +234,7 @@ void PatchBay::paint (juce::Graphics& g)
     for (int i = 0; i < numInputs; ++i)
     {
         const int x = width - 76;
-        const int y = 38 + 35 * i;
+        const int y = static_cast<int> (inputJack (i).y);
         const bool hover = i == hoverInput;
         const float fx = static_cast<float> (x);
         const float fy = static_cast<float> (y);
@@ -176,9 +250,6 @@ void PatchBay::paint (juce::Graphics& g)
         g.drawEllipse (fx - 7.0f, fy - 7.0f, 14.0f, 14.0f, 3.0f);
     }
 
-    // A restored state may hold any number of cables, though only the first
-    // sixteen sound. Drawing is capped so that a list of thousands cannot
-    // stall the message thread at every frame.
     const auto list = processorRef.getCables();
     const auto drawn = std::min (list.size(), maxDrawnCables);
     for (std::size_t i = 0; i < drawn; ++i)
@@ -187,8 +258,7 @@ void PatchBay::paint (juce::Graphics& g)
 
     if (dragSource >= 0)
     {
-        const auto colour = juce::Colour::fromHSV (std::fmod (phase * 0.02f + 0.06f, 1.0f), 0.8f, 1.0f, 1.0f);
-        drawCable (g, outputJack (dragSource), dragPosition, colour, true);
+        drawCable (g, outputJack (dragSource), dragPosition, dragColour(), true);
     }
 
     g.setColour (cyan.withAlpha (0.65f));

@@ -3,8 +3,10 @@
 // cable list at every paint. Mouse events are built by hand and handed to the
 // field directly; rendering goes through JUCE's software renderer.
 
+#include "FactoryPresets.h"
 #include "Palette.h"
 #include "PatchBay.h"
+#include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "ProcessorTestSupport.h"
 
@@ -13,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -77,6 +80,32 @@ struct RepaintCounter : juce::CachedComponentImage
 const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
 const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
 
+juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> p, juce::ModifierKeys mods, bool dragged)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &target, &target, now, p, now, 1, dragged);
+}
+
+// Presses on one point of the field and releases on another, as a drag does.
+void pressAndRelease (tesk::PatchBay& field, juce::Point<float> from, juce::Point<float> to,
+                      juce::ModifierKeys mods = leftButton)
+{
+    field.mouseDown (mouseEvent (field, from, mods, false));
+    field.mouseDrag (mouseEvent (field, to, mods, true));
+    field.mouseUp (mouseEvent (field, to, mods.withoutMouseButtons(), true));
+}
+
+juce::Image renderField (juce::Component& field)
+{
+    juce::Image image (juce::Image::ARGB, field.getWidth(), field.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    field.paintEntireComponent (g, false);
+    return image;
+}
+
 struct PatchField : ::testing::Test
 {
     std::unique_ptr<tesk::PluginProcessor> processor = std::make_unique<tesk::PluginProcessor>();
@@ -96,11 +125,7 @@ struct PatchField : ::testing::Test
 
     juce::MouseEvent event (juce::Point<float> p, juce::ModifierKeys mods, bool dragged = false)
     {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods,
-                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                 juce::MouseInputSource::defaultTiltY, &field, &field, now, p, now, 1, dragged);
+        return mouseEvent (field, p, mods, dragged);
     }
 
     void press (juce::Point<float> p, juce::ModifierKeys mods = leftButton) { field.mouseDown (event (p, mods)); }
@@ -123,13 +148,7 @@ struct PatchField : ::testing::Test
 
     juce::ValueTree patches() const { return processor->apvts.state.getChildWithName ("PATCHES"); }
 
-    juce::Image render()
-    {
-        juce::Image image (juce::Image::ARGB, field.getWidth(), field.getHeight(), true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        field.paintEntireComponent (g, false);
-        return image;
-    }
+    juce::Image render() { return renderField (field); }
 
     static juce::Colour at (const juce::Image& image, juce::Point<float> p)
     {
@@ -410,14 +429,11 @@ TEST_F (PatchField, InputAtFindsTheJackWithinFifteenPixels)
         { 674, 292, inf, inf, -1 },
         { 674, 292, nan, nan, -1 },
         { 674, 292, 0.0f, nan, -1 },
-        // The column follows the right edge, the rows do not scale: in the
-        // smallest field (219 px high) LFO RATE lies below the bottom edge.
+        // The column follows the right edge, and a taller field keeps the
+        // rows where they are (shorter fields: EveryJackCanBePressedAtEverySize).
         { 898, 389, 0.0f, 143.0f, 3 },
         { 898, 389, 14.0f, 248.0f, 6 },
-        { 505, 219, 0.0f, 248.0f, 6 },
-        { 505, 219, 0.0f, 213.0f, 5 },
-        { 505, 219, 0.0f, 219.0f, 5 },
-        { 0, 0, 0.0f, 38.0f, 0 },
+        { 898, 389, 0.0f, 263.0f, -1 },
     };
 
     for (const auto& row : rows)
@@ -426,6 +442,103 @@ TEST_F (PatchField, InputAtFindsTheJackWithinFifteenPixels)
         const juce::Point<float> p (static_cast<float> (row.width - 76) + row.x, row.y);
         EXPECT_EQ (field.inputAt (p), row.expected) << row.width << " x " << row.height << " at " << p.toString();
     }
+
+    // A field of no size at all still answers at its jacks.
+    field.setSize (0, 0);
+    for (int i = 0; i < tesk::PatchBay::numInputs; ++i)
+        EXPECT_EQ (field.inputAt (field.inputJack (i)), i);
+}
+
+//==============================================================================
+// A jack is within reach when it lies inside the field with its whole hit
+// area, the panel hands a press on it to the field, the press takes that very
+// jack, and its socket is painted there. From 1440 x 900 up every jack keeps
+// the place it has always had (listed here); only shorter fields move them.
+TEST (PatchFieldOnThePanel, EveryJackCanBePressedAtEverySize)
+{
+    const float fullOutputRows[] = { 54, 99, 144, 189, 234 };
+    const float fullInputRows[] = { 38, 73, 108, 143, 178, 213, 248 };
+
+    const struct
+    {
+        int width, height;
+        bool rowsAsAtFullSize;
+    } sizes[] = {
+        { 1080, 675, false }, // the smallest panel: a field 219 px high
+        { 1248, 780, false }, { 1438, 899, false }, { 1440, 900, true }, { 1600, 1000, true }, { 1920, 1200, true },
+    };
+
+    auto processor = std::make_unique<tesk::PluginProcessor>();
+    processor->setCables ({});
+    auto editor = std::make_unique<tesk::PluginEditor> (*processor);
+    editor->setVisible (true); // finding the component under a point needs it
+
+    tesk::PatchBay* found = nullptr;
+    for (auto* child : editor->getChildren())
+        if (auto* bay = dynamic_cast<tesk::PatchBay*> (child))
+            found = bay;
+    ASSERT_NE (found, nullptr);
+    auto& field = *found;
+
+    constexpr float hitRadius = 15.0f;
+    for (const auto& size : sizes)
+    {
+        editor->setSize (size.width, size.height);
+        const auto image = renderField (field);
+        const auto bounds = field.getLocalBounds().toFloat();
+
+        const auto check = [&] (juce::Point<float> centre, const std::string& jack, juce::Colour ring)
+        {
+            SCOPED_TRACE (std::to_string (size.width) + " x " + std::to_string (size.height) + ", " + jack + " at "
+                          + centre.toString().toStdString());
+            EXPECT_TRUE (
+                bounds.contains (juce::Rectangle<float> (2.0f * hitRadius, 2.0f * hitRadius).withCentre (centre)));
+            EXPECT_EQ (editor->getComponentAt (field.getPosition() + centre.toInt()), &field);
+            EXPECT_EQ (image.getPixelAt (centre.toInt().x, centre.toInt().y), juce::Colours::black);
+            EXPECT_TRUE (near (image.getPixelAt (centre.toInt().x + 7, centre.toInt().y), ring, 2));
+        };
+
+        for (int i = 0; i < tesk::PatchBay::numOutputs; ++i)
+        {
+            const auto centre = field.outputJack (i);
+            check (centre, "output " + std::to_string (i), tesk::cyan.darker (0.35f));
+            if (size.rowsAsAtFullSize)
+                EXPECT_EQ (centre, juce::Point<float> (74.0f, fullOutputRows[i]));
+
+            processor->setCables ({});
+            pressAndRelease (field, centre, field.inputJack (0));
+            EXPECT_TRUE (sameCables (processor->getCables(), { makeCable (i, 0, 0.65f, palette[0]) }))
+                << size.width << " x " << size.height << ", output " << i;
+        }
+
+        for (int i = 0; i < tesk::PatchBay::numInputs; ++i)
+        {
+            const auto centre = field.inputJack (i);
+            check (centre, "input " + std::to_string (i), tesk::orange.darker (0.3f));
+            if (size.rowsAsAtFullSize)
+                EXPECT_EQ (centre, juce::Point<float> (static_cast<float> (field.getWidth() - 76), fullInputRows[i]));
+
+            EXPECT_EQ (field.inputAt (centre), i);
+            processor->setCables ({});
+            pressAndRelease (field, field.outputJack (0), centre);
+            EXPECT_TRUE (sameCables (processor->getCables(), { makeCable (0, i, 0.65f, palette[0]) }))
+                << size.width << " x " << size.height << ", input " << i;
+            field.mouseDown (mouseEvent (field, centre, rightButton, false));
+            field.mouseUp (mouseEvent (field, centre, {}, false));
+            EXPECT_TRUE (processor->getCables().empty()) << size.width << " x " << size.height << ", input " << i;
+        }
+    }
+
+    // Cables name their jacks, not places: a patch and its saved copy come
+    // through every size unchanged.
+    const std::vector<Cable> patch = { makeCable (4, 6, 0.65f, palette[0]), makeCable (0, 4, -0.3f, palette[1]),
+                                       makeCable (3, 0, 1.0f, palette[2]) };
+    processor->setCables (patch);
+    const auto saved = processor->apvts.state.getChildWithName ("PATCHES");
+    for (const auto& size : sizes)
+        editor->setSize (size.width, size.height);
+    EXPECT_TRUE (sameCables (processor->getCables(), patch));
+    EXPECT_EQ (processor->apvts.state.getChildWithName ("PATCHES"), saved);
 }
 
 //==============================================================================
@@ -474,19 +587,176 @@ TEST_F (PatchField, TimerRunsOnTheMessageLoopAndRepaints)
     EXPECT_GT (later.getHue(), first.getHue() + 0.002f) << describe (first) << " then " << describe (later);
     release (end);
 
-    // Every tick asks for a repaint, with or without a drag under way.
+    // While a drag is under way, the ticks the loop delivers keep asking for
+    // repaints as the colour moves on (RepaintsExactlyWhenItsPictureChanges
+    // follows each tick by hand).
     tesk::PatchBay shown (*processor);
     shown.setSize (674, 292);
     shown.setVisible (true);
     auto* counter = new RepaintCounter();
     shown.setCachedComponentImage (counter); // the field owns it from here
 
+    shown.mouseDown (mouseEvent (shown, output (0), leftButton, false));
     const int before = counter->requests;
-    shown.timerCallback();
-    EXPECT_GT (counter->requests, before);
-    const int afterOneTick = counter->requests;
-    pumpUntil ([&] { return counter->requests >= afterOneTick + 3; });
-    EXPECT_GE (counter->requests, afterOneTick + 3);
+    pumpUntil ([&] { return counter->requests >= before + 3; });
+    EXPECT_GE (counter->requests, before + 3);
+}
+
+//==============================================================================
+// Stands in for the window: keeps the field's picture and paints again only
+// the parts the field has invalidated, as the screen does, counting requests.
+struct ScreenCopy : juce::CachedComponentImage
+{
+    explicit ScreenCopy (juce::Component& c) : owner (c) {}
+
+    // The picture the window shows now.
+    juce::Image show()
+    {
+        const auto bounds = owner.getLocalBounds();
+        if (image.getBounds() != bounds)
+        {
+            image = juce::Image (juce::Image::ARGB, std::max (bounds.getWidth(), 1), std::max (bounds.getHeight(), 1),
+                                 true, juce::SoftwareImageType());
+            stale = bounds;
+        }
+        if (! stale.isEmpty())
+        {
+            for (const auto& r : stale)
+                image.clear (r);
+            juce::Graphics g (image);
+            g.reduceClipRegion (stale);
+            owner.paintEntireComponent (g, true);
+            stale.clear();
+        }
+        return image.createCopy();
+    }
+
+    void paint (juce::Graphics& g) override { g.drawImageAt (show(), 0, 0); }
+    bool invalidateAll() override
+    {
+        ++requests;
+        stale = owner.getLocalBounds();
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        ++requests;
+        stale.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::Component& owner;
+    juce::Image image;
+    juce::RectangleList<int> stale;
+    int requests = 0;
+};
+
+int differentPixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return a.getWidth() * a.getHeight() + b.getWidth() * b.getHeight();
+
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            count += a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB() ? 1 : 0;
+    return count;
+}
+
+// After every step the window shows exactly what a field repainted whole at
+// every tick would show, and the field has asked for a repaint exactly when
+// its picture changed. Once nothing moves, further ticks ask for nothing.
+TEST_F (PatchField, RepaintsExactlyWhenItsPictureChanges)
+{
+    field.setVisible (true);
+    auto* screen = new ScreenCopy (field);
+    field.setCachedComponentImage (screen); // the field owns it from here
+
+    const std::vector<Cable> restoredCables = { makeCable (3, 5, 0.4f, palette[4]),
+                                                makeCable (0, 1, 0.2f, palette[2]) };
+    juce::MemoryBlock restoredState;
+    processor->setCables (restoredCables);
+    processor->getStateInformation (restoredState);
+    processor->setCables ({});
+
+    int presetWithCables = -1;
+    const auto& bank = tesk::getFactoryPresets();
+    for (std::size_t i = 0; i < bank.size() && presetWithCables < 0; ++i)
+        if (! bank[i].cables.empty())
+            presetWithCables = static_cast<int> (i);
+    ASSERT_GE (presetWithCables, 0);
+
+    auto manyCables = numberedCables (70);
+    const auto recolour = [&] (std::size_t index)
+    {
+        manyCables[index].colour ^= 0x00ffffffu;
+        processor->setCables (manyCables);
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+        bool changesPicture;
+        bool animates; // a drag is under way: its cable changes colour as time passes
+    } steps[] = {
+        { "nothing happens", [] {}, false, false },
+        { "a press and release away from every jack",
+          [&] {
+              drawCable ({ 300.0f, 150.0f }, { 320.0f, 160.0f });
+          },
+          false, false },
+        { "another party patches a cable", [&] { processor->setCables ({ makeCable (1, 4, 0.5f, palette[0]) }); }, true,
+          false },
+        { "another party changes only its depth",
+          [&] { processor->setCables ({ makeCable (1, 4, -0.8f, palette[0]) }); }, false, false },
+        { "another party recolours it", [&] { processor->setCables ({ makeCable (1, 4, -0.8f, palette[3]) }); }, true,
+          false },
+        { "a press on an output starts a drag", [&] { press (output (2)); }, true, true },
+        { "time passes during the drag", [] {}, true, true },
+        { "the dragged end moves",
+          [&] {
+              moveTo ({ 260.0f, 140.0f });
+          },
+          true, true },
+        { "the dragged end hovers over an input", [&] { moveTo (input (5) + juce::Point<float> (-5.0f, 3.0f)); }, true,
+          true },
+        { "the dragged end leaves it", [&] { moveTo (input (5) + juce::Point<float> (-40.0f, 3.0f)); }, true, true },
+        { "the drag ends on an input", [&] { release (input (5)); }, true, false },
+        { "a preset is loaded", [&] { processor->loadProgram (presetWithCables); }, true, false },
+        { "a saved state is restored",
+          [&] { processor->setStateInformation (restoredState.getData(), static_cast<int> (restoredState.getSize())); },
+          true, false },
+        { "a right press clears an input", [&] { press (input (5), rightButton); }, true, false },
+        { "the field is resized", [&] { field.setSize (505, 219); }, true, false },
+        { "another party patches more cables than are drawn", [&] { processor->setCables (manyCables); }, true, false },
+        { "one beyond the drawn ones is recoloured", [&] { recolour (tesk::PatchBay::maxDrawnCables); }, false, false },
+        { "the last drawn one is recoloured", [&] { recolour (tesk::PatchBay::maxDrawnCables - 1); }, true, false },
+    };
+
+    field.timerCallback();
+    screen->show();
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        const int before = screen->requests;
+        step.act();
+        for (int tick = 0; tick < 3; ++tick)
+            field.timerCallback();
+
+        EXPECT_EQ (screen->requests > before, step.changesPicture) << screen->requests - before << " requests";
+        EXPECT_EQ (differentPixels (screen->show(), render()), 0);
+
+        if (! step.animates)
+        {
+            const int settled = screen->requests;
+            for (int tick = 0; tick < 5; ++tick)
+                field.timerCallback();
+            EXPECT_EQ (screen->requests, settled);
+        }
+    }
 }
 
 //==============================================================================
