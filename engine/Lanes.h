@@ -17,6 +17,8 @@
 # error "Define TESK_LANES_ISA (the instruction set's namespace) before including Lanes.h"
 #endif
 
+#include <immintrin.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -58,24 +60,29 @@ inline IntLanes select (IntLanes mask, IntLanes ifTrue, IntLanes ifFalse) noexce
     return mask ? ifTrue : ifFalse;
 }
 
+// One bit per lane, from the lanes' sign bits.
+inline int laneBits (IntLanes mask) noexcept
+{
+#ifdef __AVX__
+    return _mm256_movemask_ps (bitCast<__m256> (mask));
+#else
+    struct Halves
+    {
+        __m128 low, high;
+    };
+    const auto halves = bitCast<Halves> (mask);
+    return _mm_movemask_ps (halves.low) | (_mm_movemask_ps (halves.high) << 4);
+#endif
+}
+
 inline bool anyLane (IntLanes mask) noexcept
 {
-    int32_t lanes[numLanes];
-    std::memcpy (lanes, &mask, sizeof (lanes));
-    int32_t any = 0;
-    for (int32_t lane : lanes)
-        any |= lane;
-    return any != 0;
+    return laneBits (mask) != 0;
 }
 
 inline bool allLanes (IntLanes mask) noexcept
 {
-    int32_t lanes[numLanes];
-    std::memcpy (lanes, &mask, sizeof (lanes));
-    int32_t all = -1;
-    for (int32_t lane : lanes)
-        all &= lane;
-    return all == -1;
+    return laneBits (mask) == 0xff;
 }
 
 // Calls a scalar function lane by lane: what the fast path does where a

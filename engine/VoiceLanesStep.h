@@ -122,13 +122,20 @@ inline FloatLanes fmodOne (FloatLanes x) noexcept
     return r == 0.0f ? bitCast<FloatLanes> (sign) : r;
 }
 
+// Most samples lie on no edge in any lane: then the residual is 0 everywhere
+// and its two divisions are skipped.
 inline FloatLanes polyBlep (FloatLanes t, FloatLanes dt) noexcept
 {
+    const IntLanes afterEdge = t < dt;
+    const IntLanes beforeEdge = t > 1.0f - dt;
+    if (! anyLane (afterEdge | beforeEdge))
+        return FloatLanes {};
+
     const FloatLanes u1 = t / dt;
     const FloatLanes rising = ((u1 + u1) - u1 * u1) - 1.0f;
     const FloatLanes u2 = (t - 1.0f) / dt;
     const FloatLanes falling = ((u2 * u2 + u2) + u2) + 1.0f;
-    return t < dt ? rising : (t > 1.0f - dt ? falling : FloatLanes {});
+    return afterEdge ? rising : (beforeEdge ? falling : FloatLanes {});
 }
 
 // std::fmod for the sequencer's non-negative positions and step lengths.
@@ -518,33 +525,95 @@ struct VoiceLanes
     }
 };
 
-// Renders `count` samples of the eight voices into sums[]: the run between
-// two events of a block. Flattened: every lane helper and kernel is inlined
-// into the one loop, so lanes stay in registers instead of passing through
-// memory at each call.
-__attribute__ ((flatten)) inline void renderRun (const LaneMath& math, Voice* const (&voices)[numLanes], float* sums,
-                                                 int count) noexcept
+// One run of samples between two events of a block.
+//
+// The ladder is the one long dependency of the step: five tanh in a row per
+// sample, each needing the one before, and the next sample's ladder needs
+// this one's. Everything before it (sections 1 to 11, the cutoff and the VCA
+// gain) depends only on the sample before it, so it is computed one sample
+// ahead, in four slices placed between the ladder's stages: the processor then
+// works on sample n + 1 while sample n's ladder waits for its results. Each
+// section still runs exactly once per sample, in the scalar order for any one
+// piece of state.
+class Run
 {
-    const Voice& first = *voices[0];
-    const SynthSettings& s = first.settings;
-    const RunConstants k = makeRunConstants (first);
+public:
+    Run (const LaneMath& mathToUse, Voice* const (&voicesToRender)[numLanes]) noexcept
+        : math (mathToUse),
+          voices (voicesToRender),
+          s (voicesToRender[0]->settings),
+          k (makeRunConstants (*voicesToRender[0]))
+    {
+        lanes.load (voices);
+        lfoWave = s.lfoShape < 0.5f ? 0 : 2;
+        // With no cable into LFO RATE the modulation is +0 and 2^0 is exactly 1.
+        lfoRateModulated = input (k, ModDestination::lfoRate).count > 0;
+        for (int st = 0; st < 4; ++st)
+            shapedStages[st] = math.tanh (lanes.stages[st]);
+    }
 
-    VoiceLanes lanes;
-    lanes.load (voices);
+    // Flattened: every lane helper and kernel is inlined into the one loop, so
+    // lanes stay in registers instead of passing through memory at each call.
+    __attribute__ ((flatten)) void render (float* sums, int count) noexcept
+    {
+        Front current, next;
+        frontSequencerToEnvelope (current);
+        frontPitches (current);
+        frontOscillators (current);
+        frontMixerAndFilterInputs (current);
 
-    const int lfoWave = s.lfoShape < 0.5f ? 0 : 2;
-    const bool sequencer = s.seqEnable;
-    // With no cable into LFO RATE the modulation is +0 and 2^0 is exactly 1.
-    const bool lfoRateModulated = input (k, ModDestination::lfoRate).count > 0;
+        for (int n = 0; n < count; ++n)
+        {
+            const bool ahead = n + 1 < count;
 
-    FloatLanes shapedStages[4];
-    for (int st = 0; st < 4; ++st)
-        shapedStages[st] = math.tanh (lanes.stages[st]);
+            // 12. Ladder, with the next sample's sections between its stages.
+            // tanh of each stage's previous output is what the stage after it
+            // computed from that very value one sample ago: carried over, not
+            // computed again. Only the last stage's needs a call of its own.
+            FloatLanes x = math.tanh (current.mix * 1.15f - k.resonanceFeedback * lanes.stages[3]);
+            for (int st = 0; st < 4; ++st)
+            {
+                if (ahead)
+                {
+                    if (st == 0)
+                        frontSequencerToEnvelope (next);
+                    else if (st == 1)
+                        frontPitches (next);
+                    else if (st == 2)
+                        frontOscillators (next);
+                    else
+                        frontMixerAndFilterInputs (next);
+                }
 
-    for (int n = 0; n < count; ++n)
+                const FloatLanes shaped = math.tanh (x);
+                if (st > 0)
+                    shapedStages[st - 1] = shaped;
+                x = (shaped - shapedStages[st]) * current.openness + lanes.stages[st];
+                lanes.stages[st] = x;
+            }
+            shapedStages[3] = math.tanh (x);
+
+            sums[n] = back (current);
+            current = next;
+        }
+
+        lanes.store (voices);
+    }
+
+private:
+    // What one sample's sections 1 to 11 leave for its ladder and VCA.
+    struct Front
+    {
+        FloatLanes drift {}, lfoOut {}, sampleHold {}, env {};
+        FloatLanes f1 {}, f2 {}, out1 {}, out2 {};
+        FloatLanes mix {}, openness {}, vcaGain {};
+    };
+
+    // Sections 1 to 6.
+    void frontSequencerToEnvelope (Front& f) noexcept
     {
         // 1. Sequencer.
-        if (sequencer && anyLane (lanes.gate))
+        if (s.seqEnable && anyLane (lanes.gate))
             lanes.advanceSequencers (s, k);
 
         // 2. Glide.
@@ -572,15 +641,21 @@ __attribute__ ((flatten)) inline void renderRun (const LaneMath& math, Voice* co
             sinSlow = perLane<librarySin> (twoPi * phaseSlow);
             sinFast = perLane<librarySin> (twoPi * phaseFast);
         }
-        const FloatLanes drift = (sinSlow * 0.3f + sinFast) * k.driftDepth;
+        f.drift = (sinSlow * 0.3f + sinFast) * k.driftDepth;
 
         // 4. LFO.
-        const FloatLanes rateMod = modulationSum (input (k, ModDestination::lfoRate), s.attenuverter, FloatLanes {},
-                                                  FloatLanes {}, lanes.sampleHoldValue, FloatLanes {}, lanes.velocity);
-        FloatLanes lfoRate = (lfoRateModulated ? math.exp2 (rateMod + rateMod) : broadcast (1.0f)) * s.lfoRate;
+        FloatLanes lfoRate = broadcast (1.0f);
+        if (lfoRateModulated)
+        {
+            const FloatLanes rateMod =
+                modulationSum (input (k, ModDestination::lfoRate), s.attenuverter, FloatLanes {}, FloatLanes {},
+                               lanes.sampleHoldValue, FloatLanes {}, lanes.velocity);
+            lfoRate = math.exp2 (rateMod + rateMod);
+        }
+        lfoRate = lfoRate * s.lfoRate;
         lfoRate = lfoRate > 500.0f ? broadcast (500.0f) : (lfoRate < 0.02f ? broadcast (0.02f) : lfoRate);
         IntLanes lfoWrapped;
-        const FloatLanes lfoOut = lanes.lfo.process (lfoRate, k.lfoRateHz, lfoWave, broadcast (0.5f), lfoWrapped);
+        f.lfoOut = lanes.lfo.process (lfoRate, k.lfoRateHz, lfoWave, broadcast (0.5f), lfoWrapped);
 
         // 5. Sample-and-hold.
         FloatLanes holdPhase = lanes.sampleHoldPhase + k.sampleHoldStep;
@@ -588,36 +663,43 @@ __attribute__ ((flatten)) inline void renderRun (const LaneMath& math, Voice* co
         if (anyLane (hold))
         {
             holdPhase = hold ? holdPhase - 1.0f : holdPhase;
-            const UintLanes next = xorshift (lanes.rngState);
-            lanes.rngState = hold ? next : lanes.rngState;
-            lanes.sampleHoldValue = hold ? randomToFloat (next) : lanes.sampleHoldValue;
+            const UintLanes drawn = xorshift (lanes.rngState);
+            lanes.rngState = hold ? drawn : lanes.rngState;
+            lanes.sampleHoldValue = hold ? randomToFloat (drawn) : lanes.sampleHoldValue;
         }
         lanes.sampleHoldPhase = holdPhase;
-        const FloatLanes sampleHold = lanes.sampleHoldValue;
+        f.sampleHold = lanes.sampleHoldValue;
 
         // 6. Envelope.
-        const FloatLanes env = lanes.advanceEnvelope (s, k);
+        f.env = lanes.advanceEnvelope (s, k);
+    }
 
-        // 7. Pitches.
+    // Section 7.
+    void frontPitches (Front& f) noexcept
+    {
         const FloatLanes bend = lanes.pitchBend + lanes.pitchBend;
-        const FloatLanes note1 = modulationSum (input (k, ModDestination::vco1Pitch), s.attenuverter, lfoOut, env,
-                                                sampleHold, FloatLanes {}, lanes.velocity)
+        const FloatLanes note1 = modulationSum (input (k, ModDestination::vco1Pitch), s.attenuverter, f.lfoOut, f.env,
+                                                f.sampleHold, FloatLanes {}, lanes.velocity)
                                      * 12.0f
-                                 + (((bend + lanes.pitch) + s.osc1Semitones) + drift);
-        const FloatLanes note2 = modulationSum (input (k, ModDestination::vco2Pitch), s.attenuverter, lfoOut, env,
-                                                sampleHold, FloatLanes {}, lanes.velocity)
+                                 + (((bend + lanes.pitch) + s.osc1Semitones) + f.drift);
+        const FloatLanes note2 = modulationSum (input (k, ModDestination::vco2Pitch), s.attenuverter, f.lfoOut, f.env,
+                                                f.sampleHold, FloatLanes {}, lanes.velocity)
                                      * 12.0f
-                                 + ((((bend + lanes.pitch) + s.osc2Semitones) + s.osc2Tune) - drift * 0.7f);
-        const FloatLanes f1 = math.exp2 ((note1 - 69.0f) / 12.0f) * 440.0f;
-        const FloatLanes f2 = math.exp2 ((note2 - 69.0f) / 12.0f) * 440.0f;
+                                 + ((((bend + lanes.pitch) + s.osc2Semitones) + s.osc2Tune) - f.drift * 0.7f);
+        f.f1 = math.exp2 ((note1 - 69.0f) / 12.0f) * 440.0f;
+        f.f2 = math.exp2 ((note2 - 69.0f) / 12.0f) * 440.0f;
+    }
 
+    // Sections 8 to 10.
+    void frontOscillators (Front& f) noexcept
+    {
         // 8. VCO 1.
         IntLanes wrapped;
-        const FloatLanes width1 = modulationSum (input (k, ModDestination::pwm1), s.attenuverter, lfoOut, env,
-                                                 sampleHold, FloatLanes {}, lanes.velocity)
+        const FloatLanes width1 = modulationSum (input (k, ModDestination::pwm1), s.attenuverter, f.lfoOut, f.env,
+                                                 f.sampleHold, FloatLanes {}, lanes.velocity)
                                       * 0.45f
                                   + s.pulseWidth1;
-        const FloatLanes out1 = lanes.osc1.process (f1, k.oscRate1, s.osc1Wave, width1, wrapped);
+        f.out1 = lanes.osc1.process (f.f1, k.oscRate1, s.osc1Wave, width1, wrapped);
         if (s.hardSync)
         {
             lanes.osc2.phase = wrapped ? FloatLanes {} : lanes.osc2.phase;
@@ -625,53 +707,49 @@ __attribute__ ((flatten)) inline void renderRun (const LaneMath& math, Voice* co
         }
 
         // 9. VCO 2.
-        const FloatLanes width2 = modulationSum (input (k, ModDestination::pwm2), s.attenuverter, lfoOut, env,
-                                                 sampleHold, out1, lanes.velocity)
+        const FloatLanes width2 = modulationSum (input (k, ModDestination::pwm2), s.attenuverter, f.lfoOut, f.env,
+                                                 f.sampleHold, f.out1, lanes.velocity)
                                       * 0.45f
                                   + s.pulseWidth2;
         IntLanes wrapped2;
-        const FloatLanes out2 = lanes.osc2.process (f2, k.oscRate2, s.osc2Wave, width2, wrapped2);
+        f.out2 = lanes.osc2.process (f.f2, k.oscRate2, s.osc2Wave, width2, wrapped2);
 
         // 10. Sub-oscillator.
         lanes.subValue = wrapped ? -lanes.subValue : lanes.subValue;
+    }
 
+    // Section 11, the ladder's cutoff and the VCA's gain.
+    void frontMixerAndFilterInputs (Front& f) noexcept
+    {
         // 11. Noise and the saturating mixer.
         lanes.rngState = xorshift (lanes.rngState);
         const FloatLanes noise = randomToFloat (lanes.rngState);
-        const FloatLanes mix = math.tanh (
-            ((((out2 * s.osc2Level) + out1 * s.osc1Level) + lanes.subValue * s.subLevel) + noise * s.noiseLevel)
+        f.mix = math.tanh (
+            ((((f.out2 * s.osc2Level) + f.out1 * s.osc1Level) + lanes.subValue * s.subLevel) + noise * s.noiseLevel)
             * k.mixGain);
 
-        // 12. Ladder.
-        const FloatLanes cutoffMod = modulationSum (input (k, ModDestination::cutoff), s.attenuverter, lfoOut, env,
-                                                    sampleHold, out2, lanes.velocity);
+        // 12. The ladder's coefficient.
+        const FloatLanes cutoffMod = modulationSum (input (k, ModDestination::cutoff), s.attenuverter, f.lfoOut, f.env,
+                                                    f.sampleHold, f.out2, lanes.velocity);
         FloatLanes fc =
-            math.exp2 (cutoffMod * 5.0f + ((lanes.pitch - 60.0f) * s.keyTrack / 12.0f + env * s.filterEnv * 7.0f))
+            math.exp2 (cutoffMod * 5.0f + ((lanes.pitch - 60.0f) * s.keyTrack / 12.0f + f.env * s.filterEnv * 7.0f))
             * s.cutoff;
         fc = fc > k.highestCutoff ? broadcast (k.highestCutoff) : (fc < 12.0f ? broadcast (12.0f) : fc);
         const FloatLanes g = math.exp (fc * -twoPi / k.filterRate);
-        const FloatLanes openness = 1.0f - g;
+        f.openness = 1.0f - g;
 
-        // tanh of each stage's previous output is what the stage after it
-        // computed from that very value one sample ago: carried over, not
-        // computed again. Only the last stage's needs a call of its own.
-        FloatLanes x = math.tanh (mix * 1.15f - k.resonanceFeedback * lanes.stages[3]);
-        for (int st = 0; st < 4; ++st)
-        {
-            const FloatLanes shaped = math.tanh (x);
-            if (st > 0)
-                shapedStages[st - 1] = shaped;
-            x = (shaped - shapedStages[st]) * openness + lanes.stages[st];
-            lanes.stages[st] = x;
-        }
-        shapedStages[3] = math.tanh (x);
-
-        // 13. VCA.
+        // 13. The VCA's gain.
         FloatLanes vcaGain = 1.0f
-                             + modulationSum (input (k, ModDestination::vca), s.attenuverter, lfoOut, env, sampleHold,
-                                              out2, lanes.velocity);
-        vcaGain = vcaGain < 0.0f ? FloatLanes {} : (vcaGain > 2.0f ? broadcast (2.0f) : vcaGain);
-        const FloatLanes amp = math.tanh (lanes.stages[3] * 1.12f) * ((env * lanes.velocity) * vcaGain);
+                             + modulationSum (input (k, ModDestination::vca), s.attenuverter, f.lfoOut, f.env,
+                                              f.sampleHold, f.out2, lanes.velocity);
+        f.vcaGain = vcaGain < 0.0f ? FloatLanes {} : (vcaGain > 2.0f ? broadcast (2.0f) : vcaGain);
+    }
+
+    // Sections 13 to 16 after the ladder; returns the voices' sum.
+    float back (const Front& f) noexcept
+    {
+        // 13. VCA.
+        const FloatLanes amp = math.tanh (lanes.stages[3] * 1.12f) * ((f.env * lanes.velocity) * f.vcaGain);
 
         // 14. High-pass.
         const FloatLanes y = k.hpfCoefficient * ((amp + lanes.hpfOutput) - lanes.hpfPrevInput);
@@ -702,10 +780,23 @@ __attribute__ ((flatten)) inline void renderRun (const LaneMath& math, Voice* co
         float sum = 0.0f;
         for (int i = 0; i < numLanes; ++i)
             sum += out[i];
-        sums[n] = sum;
+        return sum;
     }
 
-    lanes.store (voices);
+    const LaneMath& math;
+    Voice* const (&voices)[numLanes];
+    const SynthSettings& s;
+    const RunConstants k;
+    VoiceLanes lanes;
+    int lfoWave = 0;
+    bool lfoRateModulated = false;
+    FloatLanes shapedStages[4];
+};
+
+inline void renderRun (const LaneMath& math, Voice* const (&voices)[numLanes], float* sums, int count) noexcept
+{
+    Run run (math, voices);
+    run.render (sums, count);
 }
 
 // True when the eight voices share everything renderRun() takes from the
