@@ -467,10 +467,15 @@ SynthSettings randomSettings (std::mt19937& random)
     return s;
 }
 
-TEST (LanePath, RandomSoundsNotesAndCables)
+// Eight groups of five seeds, so that the groups run side by side.
+class RandomLanePathTest : public ::testing::TestWithParam<uint32_t>
+{
+};
+
+TEST_P (RandomLanePathTest, RandomSoundsNotesAndCables)
 {
     for (const auto path : fastPaths())
-        for (uint32_t seed = 1; seed <= 40; ++seed)
+        for (uint32_t seed = GetParam() * 5 + 1; seed <= GetParam() * 5 + 5; ++seed)
         {
             std::mt19937 random (seed);
             const auto whole = [&] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); };
@@ -511,6 +516,8 @@ TEST (LanePath, RandomSoundsNotesAndCables)
             expectSameAsScalar (s, path);
         }
 }
+
+INSTANTIATE_TEST_SUITE_P (Seeds, RandomLanePathTest, ::testing::Range (0u, 8u));
 
 // The output stage's tanh.
 TEST (LanePath, SaturateEqualsTheLibrary)
