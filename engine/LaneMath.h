@@ -45,30 +45,48 @@ namespace tesk
 // where the library's fused and plain builds of expf and exp2f give
 // different results (found by tools/prove_kernels).
 inline constexpr float kernelProbeInputs[] = {
+    // expf: the FMA build rounds these one way, the plain build the other.
+    // (No input tells exp2f's two builds apart: they agree everywhere.)
+    0x1.04845ep+5f,
+    -0x1.f8cbb2p+5f,
+    // Signed zeros, subnormals, tiny, huge, infinities and NaNs (the
+    // library returns x + x for them, keeping payload and sign).
     0.0f,
     -0.0f,
-    1.0e-40f,
-    -1.0e-40f,
+    0x1p-140f,
+    -0x1.8p-149f,
     0x1p-60f,
-    0x1p-27f,
-    -0x1p-20f,
-    0.3f,
-    -0.9f,
-    1.0f,
-    -1.5f,
-    10.0f,
-    21.99f,
-    -22.0f,
-    88.5f,
-    -103.5f,
-    127.9f,
-    -149.5f,
-    -200.0f,
+    -0x1p-30f,
     1.0e30f,
+    -1.0e30f,
     __builtin_inff(),
     -__builtin_inff(),
     __builtin_nanf (""),
     -__builtin_nanf ("0x123"),
+    // tanh's branches: 2^-55, 2^-26, 1 and 22, and each of expm1's ways of
+    // scaling by 2^k.
+    0x1p-55f,
+    -0x1p-26f,
+    0.17f,
+    -0.5f,
+    0.99999994f,
+    1.0f,
+    -3.0f,
+    10.0f,
+    -21.999998f,
+    22.0f,
+    // exp2f and expf: the edges of the table-driven range, overflow,
+    // underflow to zero and to the smallest subnormal.
+    0.015625f,
+    -88.0f,
+    88.72283f,
+    88.72284f,
+    -103.278f,
+    -103.97209f,
+    127.99999f,
+    128.0f,
+    -149.5f,
+    -150.0f,
 };
 
 } // namespace tesk
@@ -308,15 +326,19 @@ inline FloatLanes expLanes (FloatLanes x) noexcept
 {
     using namespace laneMathDetail;
 
-    // z = 32 x / ln2 = k + r, with k rounded by adding 1.5 * 2^52.
+    // z = 32 x / ln2 = k + r, with k rounded by adding 1.5 * 2^52. The FMA
+    // build fuses the product into both the sum and the difference: the
+    // difference then keeps the product's low bits, which changes expf's
+    // result on two inputs (kernelProbeInputs has them).
     const double n = 32.0;
+    const DoubleLanes invLn2N = broadcastDouble (0x1.71547652b82fep+0 * n);
     const DoubleLanes shift = broadcastDouble (0x1.8p52);
     const DoubleLanes xd = __builtin_convertvector(x, DoubleLanes);
-    const DoubleLanes z = broadcastDouble (0x1.71547652b82fep+0 * n) * xd;
-    DoubleLanes kd = z + shift;
+    const DoubleLanes z = invLn2N * xd;
+    DoubleLanes kd = fused ? multiplyAdd<fused> (invLn2N, xd, shift) : z + shift;
     const Uint64Lanes kBits = bitCast<Uint64Lanes> (kd);
     kd -= shift;
-    const DoubleLanes r = z - kd;
+    const DoubleLanes r = fused ? multiplyAdd<fused> (invLn2N, xd, -kd) : z - kd;
     FloatLanes result = scaledPolynomial<fused> (r, twoToKOver32 (kBits), 0x1.c6af84b912394p-5 / (n * n * n),
                                                  0x1.ebfce50fac4f3p-3 / (n * n), 0x1.62e42ff0c52d6p-1 / n);
 
