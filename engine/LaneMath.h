@@ -26,8 +26,8 @@
 //   compiles with -ffp-contract=off, so no other operation is fused).
 //
 // Which variant the running library uses is for the caller to find out, by
-// comparing the kernels with the library on kernelProbeInputs, which holds
-// inputs where the two builds differ.
+// comparing the kernels with the library on kernelProbeInputs
+// (LaneKernelTable.h), which holds inputs where the two builds differ.
 //
 // Like Lanes.h, the including file defines TESK_LANES_ISA first.
 
@@ -36,60 +36,6 @@
 #if defined(__AVX2__) || defined(__FMA__)
 # include <immintrin.h>
 #endif
-
-namespace tesk
-{
-
-// Inputs on which a kernel variant that does not match the running C library
-// shows it: each function's edge classes and branch boundaries, plus inputs
-// where the library's fused and plain builds of expf and exp2f give
-// different results (found by tools/prove_kernels).
-inline constexpr float kernelProbeInputs[] = {
-    // expf: the FMA build rounds these one way, the plain build the other.
-    // (No input tells exp2f's two builds apart: they agree everywhere.)
-    0x1.04845ep+5f,
-    -0x1.f8cbb2p+5f,
-    // Signed zeros, subnormals, tiny, huge, infinities and NaNs (the
-    // library returns x + x for them, keeping payload and sign).
-    0.0f,
-    -0.0f,
-    0x1p-140f,
-    -0x1.8p-149f,
-    0x1p-60f,
-    -0x1p-30f,
-    1.0e30f,
-    -1.0e30f,
-    __builtin_inff(),
-    -__builtin_inff(),
-    __builtin_nanf (""),
-    -__builtin_nanf ("0x123"),
-    // tanh's branches: 2^-55, 2^-26, 1 and 22, and each of expm1's ways of
-    // scaling by 2^k.
-    0x1p-55f,
-    -0x1p-26f,
-    0.17f,
-    -0.5f,
-    0.99999994f,
-    1.0f,
-    -3.0f,
-    10.0f,
-    -21.999998f,
-    22.0f,
-    // exp2f and expf: the edges of the table-driven range, overflow,
-    // underflow to zero and to the smallest subnormal.
-    0.015625f,
-    -88.0f,
-    88.72283f,
-    88.72284f,
-    -103.278f,
-    -103.97209f,
-    127.99999f,
-    128.0f,
-    -149.5f,
-    -150.0f,
-};
-
-} // namespace tesk
 
 namespace tesk::TESK_LANES_ISA
 {
