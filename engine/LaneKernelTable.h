@@ -2,7 +2,8 @@
 
 // The lane kernels of both compilations as lists, each kernel beside the C
 // library function it reproduces, for the programs that compare the two: the
-// exhaustive proof, the tests and the benchmarks.
+// exhaustive proof, the tests and the benchmarks; and the inputs that tell
+// which variant of a kernel the running library matches.
 //
 // The lists are plain data built in the kernels' own translation units
 // (LaneKernelsAvx2.cpp, LaneKernelsSse2.cpp): code compiled for AVX2 must not
@@ -32,6 +33,57 @@ struct LaneKernelList
     const char* instructionSet;
     LaneKernel kernels[5];
     int count;
+};
+
+// All the inputs on which glibc's FMA build of expf and its plain build give
+// different results (tools/prove_kernels finds them). No input tells
+// exp2f's two builds apart: they agree everywhere.
+inline constexpr float expfBuildDependentInputs[] = { 0x1.04845ep+5f, -0x1.f8cbb2p+5f };
+
+// Inputs on which a kernel variant that does not match the running C library
+// shows it: each function's edge classes and branch boundaries, and the
+// inputs above.
+inline constexpr float kernelProbeInputs[] = {
+    0x1.04845ep+5f,
+    -0x1.f8cbb2p+5f,
+    // Signed zeros, subnormals, tiny, huge, infinities and NaNs (the
+    // library returns x + x for them, keeping payload and sign).
+    0.0f,
+    -0.0f,
+    0x1p-140f,
+    -0x1.8p-149f,
+    0x1p-60f,
+    -0x1p-30f,
+    1.0e30f,
+    -1.0e30f,
+    __builtin_inff(),
+    -__builtin_inff(),
+    __builtin_nanf (""),
+    -__builtin_nanf ("0x123"),
+    // tanh's branches: 2^-55, 2^-26, 1 and 22, and each of expm1's ways of
+    // scaling by 2^k.
+    0x1p-55f,
+    -0x1p-26f,
+    0.17f,
+    -0.5f,
+    0.99999994f,
+    1.0f,
+    -3.0f,
+    10.0f,
+    -21.999998f,
+    22.0f,
+    // exp2f and expf: the edges of the table-driven range, overflow,
+    // underflow to zero and to the smallest subnormal.
+    0.015625f,
+    -88.0f,
+    88.72283f,
+    88.72284f,
+    -103.278f,
+    -103.97209f,
+    127.99999f,
+    128.0f,
+    -149.5f,
+    -150.0f,
 };
 
 LaneKernelList sse2LaneKernels() noexcept;

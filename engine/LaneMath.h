@@ -26,8 +26,8 @@
 //   compiles with -ffp-contract=off, so no other operation is fused).
 //
 // Which variant the running library uses is for the caller to find out, by
-// comparing the kernels with the library on kernelProbeInputs, which holds
-// inputs where the two builds differ.
+// comparing the kernels with the library on kernelProbeInputs
+// (LaneKernelTable.h), which holds inputs where the two builds differ.
 //
 // Like Lanes.h, the including file defines TESK_LANES_ISA first.
 
@@ -36,42 +36,6 @@
 #if defined(__AVX2__) || defined(__FMA__)
 # include <immintrin.h>
 #endif
-
-namespace tesk
-{
-
-// Inputs on which a kernel variant that does not match the running C library
-// shows it: each function's edge classes and branch boundaries, plus inputs
-// where the library's fused and plain builds of expf and exp2f give
-// different results (found by tools/prove_kernels).
-inline constexpr float kernelProbeInputs[] = {
-    0.0f,
-    -0.0f,
-    1.0e-40f,
-    -1.0e-40f,
-    0x1p-60f,
-    0x1p-27f,
-    -0x1p-20f,
-    0.3f,
-    -0.9f,
-    1.0f,
-    -1.5f,
-    10.0f,
-    21.99f,
-    -22.0f,
-    88.5f,
-    -103.5f,
-    127.9f,
-    -149.5f,
-    -200.0f,
-    1.0e30f,
-    __builtin_inff(),
-    -__builtin_inff(),
-    __builtin_nanf (""),
-    -__builtin_nanf ("0x123"),
-};
-
-} // namespace tesk
 
 namespace tesk::TESK_LANES_ISA
 {
@@ -308,15 +272,19 @@ inline FloatLanes expLanes (FloatLanes x) noexcept
 {
     using namespace laneMathDetail;
 
-    // z = 32 x / ln2 = k + r, with k rounded by adding 1.5 * 2^52.
+    // z = 32 x / ln2 = k + r, with k rounded by adding 1.5 * 2^52. The FMA
+    // build fuses the product into both the sum and the difference: the
+    // difference then keeps the product's low bits, which changes expf's
+    // result on two inputs (kernelProbeInputs has them).
     const double n = 32.0;
+    const DoubleLanes invLn2N = broadcastDouble (0x1.71547652b82fep+0 * n);
     const DoubleLanes shift = broadcastDouble (0x1.8p52);
     const DoubleLanes xd = __builtin_convertvector(x, DoubleLanes);
-    const DoubleLanes z = broadcastDouble (0x1.71547652b82fep+0 * n) * xd;
-    DoubleLanes kd = z + shift;
+    const DoubleLanes z = invLn2N * xd;
+    DoubleLanes kd = fused ? multiplyAdd<fused> (invLn2N, xd, shift) : z + shift;
     const Uint64Lanes kBits = bitCast<Uint64Lanes> (kd);
     kd -= shift;
-    const DoubleLanes r = z - kd;
+    const DoubleLanes r = fused ? multiplyAdd<fused> (invLn2N, xd, -kd) : z - kd;
     FloatLanes result = scaledPolynomial<fused> (r, twoToKOver32 (kBits), 0x1.c6af84b912394p-5 / (n * n * n),
                                                  0x1.ebfce50fac4f3p-3 / (n * n), 0x1.62e42ff0c52d6p-1 / n);
 

@@ -1,0 +1,273 @@
+// The lane kernels against the C library on a few million inputs: random bit
+// patterns, random values in each function's working range, and the edge
+// classes (signed zeros, subnormals, every branch boundary of each
+// algorithm and its neighbours, huge values, infinities, NaNs with several
+// payloads), in both compilations and in both floating-point modes the
+// engine runs in. tools/prove_kernels does the same on all 2^32 inputs.
+//
+// The kernels reproduce glibc's algorithms, so the comparison only means
+// something where the C library is glibc; elsewhere (the Windows build under
+// Wine) the tests skip themselves.
+
+#include "LaneKernelTable.h"
+
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using testsupport::CaseName;
+
+float fromBits (uint32_t bits)
+{
+    float f;
+    std::memcpy (&f, &bits, sizeof (f));
+    return f;
+}
+
+uint32_t toBits (float f)
+{
+    uint32_t bits;
+    std::memcpy (&bits, &f, sizeof (bits));
+    return bits;
+}
+
+// Inputs on which the algorithms change branch, each compared with its
+// neighbours on both sides.
+constexpr float boundaries[] = {
+    0x1p-126f,      // smallest normal
+    0x1p-55f,       // tanh: below, tanh(x) = x (1 + x)
+    0x1p-26f,       // tanh: below, expm1(-2|x|) = -2|x|
+    0x1.62e430p-3f, // tanh: 2|x| = ln2 / 2, where expm1 starts reducing
+    0x1.0a2b24p-1f, // tanh: 2|x| = 1.5 ln2, where expm1's k = -1 ends
+    1.0f,           // tanh: expm1 of +2|x| instead of -2|x|
+    0x1.f310e4p+2f, // tanh: k = 23, expm1's second way of scaling
+    0x1.394d72p+4f, // tanh: k = 57, its third
+    22.0f,          // tanh: +-1 from here
+    0x1p-6f,        // exp2: half a table step
+    88.0f,          // expf: the special-case range starts
+    0x1.62e42ep6f,  // expf: last finite result
+    -0x1.9d1d9ep6f, // expf: towards the smallest subnormal
+    -0x1.9fe368p6f, // expf: zero beyond
+    128.0f,         // exp2f: overflow
+    -149.0f,        // exp2f: towards the smallest subnormal
+    -150.0f,        // exp2f: zero from here
+    0x1p127f,
+};
+
+std::vector<float> sampledInputs()
+{
+    std::vector<float> inputs;
+    auto add = [&] (float x)
+    {
+        inputs.push_back (x);
+        inputs.push_back (-x);
+    };
+
+    for (const float boundary : boundaries)
+        for (int32_t step = -300; step <= 300; ++step)
+            add (fromBits (uint32_t (int32_t (toBits (boundary)) + step)));
+    for (const float probe : tesk::kernelProbeInputs)
+        inputs.push_back (probe);
+    for (uint32_t special : { 0x00000000u, 0x00000001u, 0x00400000u, 0x007fffffu, 0x7f7fffffu, 0x7f800000u, 0x7f800001u,
+                              0x7fa00000u, 0x7fbfffffu, 0x7fc00000u, 0x7fc00001u, 0x7fffffffu })
+        add (fromBits (special));
+
+    std::mt19937 random (20261214);
+    std::uniform_int_distribution<uint32_t> anyBits;
+    for (int i = 0; i < 1000000; ++i)
+        inputs.push_back (fromBits (anyBits (random)));
+    for (int i = 0; i < 20000; ++i)
+        inputs.push_back (fromBits (anyBits (random) & 0x807fffffu)); // subnormals
+    // Where the filter, the pitch and the envelopes keep the arguments.
+    for (const float range : { 2.0f, 24.0f, 160.0f })
+    {
+        std::uniform_real_distribution<float> inRange (-range, range);
+        for (int i = 0; i < 400000; ++i)
+            inputs.push_back (inRange (random));
+    }
+
+    while (inputs.size() % 8 != 0)
+        inputs.push_back (0.5f);
+    return inputs;
+}
+
+const std::vector<float>& inputs()
+{
+    static const std::vector<float> all = sampledInputs();
+    return all;
+}
+
+struct FloatingPointMode
+{
+    explicit FloatingPointMode (bool flushDenormals) : saved (_mm_getcsr())
+    {
+        if (flushDenormals)
+            _mm_setcsr (saved | 0x8040u); // FTZ | DAZ, as the processor runs
+    }
+    ~FloatingPointMode() { _mm_setcsr (saved); }
+    unsigned int saved;
+};
+
+std::vector<float> overArray (const tesk::LaneKernel& kernel, const std::vector<float>& in)
+{
+    std::vector<float> out (in.size());
+    kernel.overArray (in.data(), out.data(), in.size());
+    return out;
+}
+
+std::vector<float> probeInputs()
+{
+    std::vector<float> probes (std::begin (tesk::kernelProbeInputs), std::end (tesk::kernelProbeInputs));
+    while (probes.size() % 8 != 0)
+        probes.push_back (0.5f);
+    return probes;
+}
+
+// The variants of one function that agree with the running library on the
+// probe inputs: the ones a run-time dispatch would choose.
+std::vector<tesk::LaneKernel> variantsTheLibraryMatches (const tesk::LaneKernelList& list, const std::string& function)
+{
+    const auto probes = probeInputs();
+    std::vector<tesk::LaneKernel> matching;
+    for (int k = 0; k < list.count; ++k)
+    {
+        const auto& kernel = list.kernels[k];
+        const std::string name = kernel.name;
+        if (name != function && name != function + " fused")
+            continue;
+        const auto out = overArray (kernel, probes);
+        bool agrees = true;
+        for (std::size_t i = 0; i < probes.size(); ++i)
+            agrees &= toBits (out[i]) == toBits (kernel.library (probes[i]));
+        if (agrees)
+            matching.push_back (kernel);
+    }
+    return matching;
+}
+
+bool libraryIsGlibc()
+{
+#ifdef __GLIBC__
+    return true;
+#else
+    return false;
+#endif
+}
+
+struct KernelCase
+{
+    std::string name;
+    bool avx2;
+    std::string function;
+    bool flushDenormals;
+};
+
+void PrintTo (const KernelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+bool isExpfBuildDependent (float x)
+{
+    for (const float input : tesk::expfBuildDependentInputs)
+        if (toBits (input) == toBits (x))
+            return true;
+    return false;
+}
+
+class LaneKernelAgainstLibrary : public ::testing::TestWithParam<KernelCase>
+{
+};
+
+TEST_P (LaneKernelAgainstLibrary, GivesTheLibrarysBitsOnSampledInputs)
+{
+    const auto& c = GetParam();
+    if (! libraryIsGlibc())
+        GTEST_SKIP() << "the kernels reproduce glibc's algorithms; this C library is another";
+    if (c.avx2 && ! tesk::cpuRunsAvx2Kernels())
+        GTEST_SKIP() << "this CPU lacks AVX2 or FMA";
+
+    const FloatingPointMode mode (c.flushDenormals);
+    const auto list = c.avx2 ? tesk::avx2LaneKernels() : tesk::sse2LaneKernels();
+    auto variants = variantsTheLibraryMatches (list, c.function);
+    // The SSE2 compilation has no fused kernels. Where the library runs its
+    // FMA build, the plain expf kernel is held to it everywhere but on the
+    // inputs where the library's own two builds differ.
+    bool skipBuildDependent = false;
+    if (variants.empty() && c.function == "expf" && ! c.avx2)
+    {
+        for (int k = 0; k < list.count; ++k)
+            if (list.kernels[k].name == c.function)
+                variants.push_back (list.kernels[k]);
+        skipBuildDependent = true;
+        std::cout << "The library runs its FMA build of expf; the SSE2 kernel is compared on every input except "
+                     "the ones where that build differs from the plain one.\n";
+    }
+    ASSERT_FALSE (variants.empty()) << "no " << list.instructionSet << " variant of " << c.function
+                                    << " agrees with the library on the probe inputs";
+
+    const auto& in = inputs();
+    for (const auto& kernel : variants)
+    {
+        const auto out = overArray (kernel, in);
+        int mismatches = 0;
+        for (std::size_t i = 0; i < in.size(); ++i)
+        {
+            const float expected = kernel.library (in[i]);
+            if (toBits (out[i]) == toBits (expected) || (skipBuildDependent && isExpfBuildDependent (in[i])))
+                continue;
+            if (++mismatches <= 5)
+                ADD_FAILURE() << list.instructionSet << ' ' << kernel.name << " (" << std::hexfloat << in[i]
+                              << "): library " << expected << " (0x" << std::hex << toBits (expected) << "), kernel "
+                              << std::hexfloat << out[i] << " (0x" << std::hex << toBits (out[i]) << ")";
+        }
+        EXPECT_EQ (mismatches, 0) << list.instructionSet << ' ' << kernel.name << " on " << in.size() << " inputs";
+    }
+}
+
+std::vector<KernelCase> kernelCases()
+{
+    std::vector<KernelCase> cases;
+    for (const bool avx2 : { false, true })
+        for (const char* function : { "tanh", "exp2", "exp" })
+            for (const bool flushDenormals : { false, true })
+                cases.push_back ({ std::string (avx2 ? "Avx2_" : "Sse2_") + function
+                                       + (flushDenormals ? "_FlushToZero" : "_DefaultMode"),
+                                   avx2, std::string (function) + "f", flushDenormals });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P (Kernels, LaneKernelAgainstLibrary, ::testing::ValuesIn (kernelCases()), CaseName());
+
+// A dispatch picks expf's variant by the probe inputs, so they must tell the
+// library's two builds apart: the fused and the plain kernel differ on one.
+TEST (LaneKernelProbes, TellExpfsFusedAndPlainBuildsApart)
+{
+    if (! tesk::cpuRunsAvx2Kernels())
+        GTEST_SKIP() << "this CPU lacks AVX2 or FMA: no fused kernels";
+    const auto list = tesk::avx2LaneKernels();
+    const auto probes = probeInputs();
+    std::vector<float> plain, fused;
+    for (int k = 0; k < list.count; ++k)
+        if (std::string (list.kernels[k].name) == "expf")
+            plain = overArray (list.kernels[k], probes);
+        else if (std::string (list.kernels[k].name) == "expf fused")
+            fused = overArray (list.kernels[k], probes);
+    ASSERT_EQ (plain.size(), probes.size());
+    ASSERT_EQ (fused.size(), probes.size());
+    EXPECT_NE (0, std::memcmp (plain.data(), fused.data(), probes.size() * sizeof (float)));
+}
+
+} // namespace
