@@ -3,6 +3,7 @@
 // One instruction set's compilation of the fast path: included by
 // VoiceLanesAvx2.cpp and VoiceLanesSse2.cpp after they define TESK_LANES_ISA.
 
+#include "LaneKernelTable.h"
 #include "VoiceLanesIsa.h"
 #include "VoiceLanesStep.h"
 
