@@ -15,6 +15,7 @@
 #include "Voice.h"
 #include "VoiceLanes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -556,6 +557,7 @@ public:
     // lanes stay in registers instead of passing through memory at each call.
     __attribute__ ((flatten)) void render (float* sums, int count) noexcept
     {
+        frontRemaining = count;
         Front current, next;
         frontSequencerToEnvelope (current);
         frontPitches (current);
@@ -601,6 +603,45 @@ public:
     }
 
 private:
+    // The drift of the next samples the front will compute. Every voice
+    // starts with the same drift phases and advances them alike, so while the
+    // lanes agree one pair of sines serves all eight, and those are computed
+    // ahead, a few dozen samples at a time, outside the step: a call inside it
+    // would make the compiler save every lane register around it.
+    struct DriftAhead
+    {
+        static constexpr int length = 64;
+        float phaseFast[length], phaseSlow[length], value[length];
+        int size = 0, next = 0;
+        bool shared = false;
+    };
+
+    void refillDrift() noexcept
+    {
+        drift.size = std::min (DriftAhead::length, frontRemaining);
+        drift.next = 0;
+        const IntLanes fastBits = bitCast<IntLanes> (lanes.driftPhaseFast);
+        const IntLanes slowBits = bitCast<IntLanes> (lanes.driftPhaseSlow);
+        drift.shared = allLanes ((fastBits == fastBits[0]) & (slowBits == slowBits[0]));
+        if (! drift.shared)
+            return;
+
+        float phaseFast = lanes.driftPhaseFast[0];
+        float phaseSlow = lanes.driftPhaseSlow[0];
+        for (int i = 0; i < drift.size; ++i)
+        {
+            phaseFast += k.driftFastStep;
+            if (phaseFast >= 1.0f)
+                phaseFast -= 1.0f;
+            phaseSlow += k.driftSlowStep;
+            if (phaseSlow >= 1.0f)
+                phaseSlow -= 1.0f;
+            drift.phaseFast[i] = phaseFast;
+            drift.phaseSlow[i] = phaseSlow;
+            drift.value[i] = (std::sin (twoPi * phaseSlow) * 0.3f + std::sin (twoPi * phaseFast)) * k.driftDepth;
+        }
+    }
+
     // What one sample's sections 1 to 11 leave for its ladder and VCA.
     struct Front
     {
@@ -612,6 +653,7 @@ private:
     // Sections 1 to 6.
     void frontSequencerToEnvelope (Front& f) noexcept
     {
+
         // 1. Sequencer.
         if (s.seqEnable && anyLane (lanes.gate))
             lanes.advanceSequencers (s, k);
@@ -619,29 +661,29 @@ private:
         // 2. Glide.
         lanes.pitch = (lanes.targetPitch - lanes.pitch) * k.glideCoefficient + lanes.pitch;
 
-        // 3. Drift. Every voice starts with the same phases and advances them
-        //    alike, so one pair of sines usually serves all eight.
-        FloatLanes phaseFast = lanes.driftPhaseFast + k.driftFastStep;
-        phaseFast = phaseFast >= 1.0f ? phaseFast - 1.0f : phaseFast;
-        lanes.driftPhaseFast = phaseFast;
-        FloatLanes phaseSlow = lanes.driftPhaseSlow + k.driftSlowStep;
-        phaseSlow = phaseSlow >= 1.0f ? phaseSlow - 1.0f : phaseSlow;
-        lanes.driftPhaseSlow = phaseSlow;
-
-        FloatLanes sinSlow, sinFast;
-        const IntLanes fastBits = bitCast<IntLanes> (phaseFast);
-        const IntLanes slowBits = bitCast<IntLanes> (phaseSlow);
-        if (allLanes ((fastBits == fastBits[0]) & (slowBits == slowBits[0])))
+        // 3. Drift.
+        if (drift.next == drift.size)
+            refillDrift();
+        if (drift.shared)
         {
-            sinSlow = broadcast (std::sin (twoPi * phaseSlow[0]));
-            sinFast = broadcast (std::sin (twoPi * phaseFast[0]));
+            const int i = drift.next++;
+            lanes.driftPhaseFast = broadcast (drift.phaseFast[i]);
+            lanes.driftPhaseSlow = broadcast (drift.phaseSlow[i]);
+            f.drift = broadcast (drift.value[i]);
         }
         else
         {
-            sinSlow = perLane<librarySin> (twoPi * phaseSlow);
-            sinFast = perLane<librarySin> (twoPi * phaseFast);
+            ++drift.next;
+            FloatLanes phaseFast = lanes.driftPhaseFast + k.driftFastStep;
+            phaseFast = phaseFast >= 1.0f ? phaseFast - 1.0f : phaseFast;
+            lanes.driftPhaseFast = phaseFast;
+            FloatLanes phaseSlow = lanes.driftPhaseSlow + k.driftSlowStep;
+            phaseSlow = phaseSlow >= 1.0f ? phaseSlow - 1.0f : phaseSlow;
+            lanes.driftPhaseSlow = phaseSlow;
+            const FloatLanes sinSlow = perLane<librarySin> (twoPi * phaseSlow);
+            const FloatLanes sinFast = perLane<librarySin> (twoPi * phaseFast);
+            f.drift = (sinSlow * 0.3f + sinFast) * k.driftDepth;
         }
-        f.drift = (sinSlow * 0.3f + sinFast) * k.driftDepth;
 
         // 4. LFO.
         FloatLanes lfoRate = broadcast (1.0f);
@@ -672,6 +714,8 @@ private:
 
         // 6. Envelope.
         f.env = lanes.advanceEnvelope (s, k);
+
+        --frontRemaining;
     }
 
     // Section 7.
@@ -791,6 +835,8 @@ private:
     int lfoWave = 0;
     bool lfoRateModulated = false;
     FloatLanes shapedStages[4];
+    DriftAhead drift;
+    int frontRemaining = 0;
 };
 
 inline void renderRun (const LaneMath& math, Voice* const (&voices)[numLanes], float* sums, int count) noexcept
