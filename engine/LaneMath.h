@@ -163,20 +163,23 @@ inline IntLanes isNaN (FloatLanes x) noexcept
     return compare (x, x, [] (auto a, auto b) { return a != b; });
 }
 
-// expm1 as fdlibm computes it in float, for the arguments tanh passes:
-// -2|x| for 2^-55 <= |x| < 1 and 2|x| for 1 <= |x| < 22, that is a in
-// [-2, -2^-54] or [2, 44]. Where it departs from the library's steps, the
+// expm1(a) as fdlibm computes it in float, for the arguments tanh passes:
+// a = -2|x| for 2^-55 <= |x| < 1 and a = 2|x| for 1 <= |x| < 22, that is a
+// in [-2, -2^-54] or [2, 44]. m is |x| in those lanes (a harmless value in
+// the others, whose results tanh does not use). Where it departs from the library's steps, the
 // proof of tanh shows that no tanh result changes:
 // - The library returns a itself for |a| < 2^-25; the polynomial gives a
 //   there too.
-// - For |a| <= ln2/2 the library takes k = 0, and k = -1 for negative a
-//   down to -1.5 ln2. Truncating a / ln2 + 0 in the first case and
-//   a / ln2 - 0.5 in the second gives the same k, and with it the
-//   library's r = a, c = 0, hi = a + ln2Hi and lo = -ln2Lo.
+// - The library takes k = 0 for |a| <= ln2/2 and k = -1 for negative a
+//   down to -1.5 ln2, and otherwise truncates a / ln2 +- 0.5 (in float).
+//   Here k is a / ln2 rounded to nearest, which is quicker: the two differ
+//   at most where a / ln2 is within a rounding of a half-integer, and no
+//   tanh result changes. With k = 0 and k = -1 the general reduction gives
+//   the library's r = a, c = 0 and hi = a + ln2Hi, lo = -ln2Lo.
 // - For 23 <= k <= 56 the library adds 2^-k and 1 in another order than for
 //   smaller k; tanh(x) rounds to the same float either way, so one formula
 //   serves every k >= 1. For k > 56 the library's final - 1 changes nothing.
-inline FloatLanes expm1ForTanh (FloatLanes a) noexcept
+inline FloatLanes expm1ForTanh (FloatLanes m, IntLanes magnitudeBits) noexcept
 {
     const float ln2Hi = 6.9313812256e-01f;  // 0x3f317180: k * ln2Hi is exact
     const float ln2Lo = 9.0580006145e-06f;  // 0x3717f7d1
@@ -188,13 +191,19 @@ inline FloatLanes expm1ForTanh (FloatLanes a) noexcept
     const float q4 = 4.0082177293e-06f;  // 0x36867e54
     const float q5 = -2.0109921195e-07f; // 0xb457edbb
 
-    const IntLanes bits = bitsOf (a);
-    const IntLanes magnitudeBits = bits & INT32_MAX;
-    const IntLanes noReduction = isAtMost (magnitudeBits, 0x3eb17218); // |a| <= ln2 / 2
+    // The masks come from |x| rather than from a, so that they are ready as
+    // soon as x is: |a| = 2|x| exactly.
+    const IntLanes negative = isBelow (magnitudeBits, 0x3f800000) & signBit;
+    const FloatLanes a = floatsFromBits (bitsOf (m + m) ^ negative);
+    const FloatLanes halfA = floatsFromBits (bitsOf (m) ^ negative);
+    const IntLanes noReduction = isBelow (magnitudeBits, 0x3e317219); // |a| <= ln2 / 2 (0x3eb17218)
+    const IntLanes unscaled = isBelow (magnitudeBits, 0x3f051592);    // |a| < 1.5 ln2 (0x3f851592): k is 0 or -1
 
-    const FloatLanes half = floatsFromBits (~noReduction & (bitsOf (broadcast (0.5f)) | (bits & signBit)));
-    const IntLanes k = __builtin_convertvector(a * invLn2 + half, IntLanes);
-    const FloatLanes kf = __builtin_convertvector(k, FloatLanes);
+    // k = a / ln2 rounded to nearest: adding 1.5 * 2^23 leaves k in the low
+    // bits of the sum.
+    const FloatLanes shifted = a * invLn2 + 0x1.8p23f;
+    const FloatLanes kf = shifted - 0x1.8p23f;
+    const IntLanes k = bitsOf (shifted) - bitsOf (broadcast (0x1.8p23f));
     const FloatLanes hi = a - kf * ln2Hi;
     const FloatLanes lo = kf * ln2Lo;
     const FloatLanes r = hi - lo;
@@ -202,7 +211,7 @@ inline FloatLanes expm1ForTanh (FloatLanes a) noexcept
 
     // r / 2, computed beside r rather than after it: halving every term
     // halves every rounding, and nothing here comes near the subnormals.
-    const FloatLanes hfx = (0.5f * a - kf * (0.5f * ln2Hi)) - kf * (0.5f * ln2Lo);
+    const FloatLanes hfx = (halfA - kf * (0.5f * ln2Hi)) - kf * (0.5f * ln2Lo);
     const FloatLanes hxs = r * hfx;
     const FloatLanes r1 = 1.0f + hxs * (q1 + hxs * (q2 + hxs * (q3 + hxs * (q4 + hxs * q5))));
     const FloatLanes t = 3.0f - r1 * hfx;
@@ -224,7 +233,6 @@ inline FloatLanes expm1ForTanh (FloatLanes a) noexcept
         bitCast<IntLanes> (bitCast<UintLanes> (bitsOf (lead - (e - r))) + (bitCast<UintLanes> (k) << 23)));
     const FloatLanes result = scaled - choose (positiveK, FloatLanes {}, one);
 
-    const IntLanes unscaled = isBelow (magnitudeBits, 0x3f851592); // k is 0 or -1
     return choose (unscaled, choose (noReduction, resultNoScale, resultMinusOne), result);
 }
 
@@ -335,9 +343,8 @@ inline FloatLanes tanhLanes (FloatLanes x) noexcept
     // 2^-55 <= |x| < 22 goes through expm1; other lanes run it on a harmless
     // value, and their result comes from `outside`.
     const IntLanes viaExpm1 = isAtLeast (magnitudeBits, 0x24000000) & isBelow (magnitudeBits, 0x41b00000);
-    const FloatLanes m = choose (viaExpm1, magnitude, broadcast (0.5f));
-    const IntLanes atLeastOne = isAtLeast (bitsOf (m), 0x3f800000);
-    const FloatLanes t = expm1ForTanh (floatsFromBits (bitsOf (m + m) ^ (~atLeastOne & signBit)));
+    const FloatLanes t = expm1ForTanh (choose (viaExpm1, magnitude, broadcast (0.5f)), magnitudeBits);
+    const IntLanes atLeastOne = isAtLeast (magnitudeBits, 0x3f800000);
 
     // 1 - 2 / (t + 2) for |x| >= 1, -t / (t + 2) (as 0 - t / (t + 2): t is
     // never 0) below: one division.
