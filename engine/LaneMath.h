@@ -32,6 +32,13 @@
 // comparing the kernels with the library on kernelProbeInputs
 // (LaneKernelTable.h), which holds inputs where the two builds differ.
 //
+// Speed: tanh is a chain of about forty dependent steps with two divisions,
+// which sets the latency of the filter's five tanh calls per sample; every
+// step that could be moved off that chain (proven harmless) has been. With
+// flush-to-zero and denormals-are-zero off, arguments below about 2^-20 and
+// lanes that are infinite or NaN make subnormal intermediates, which some
+// CPUs handle slowly; the processor runs with both on.
+//
 // Like Lanes.h, the including file defines TESK_LANES_ISA first.
 
 #include "Lanes.h"
@@ -165,8 +172,7 @@ inline IntLanes isNaN (FloatLanes x) noexcept
 
 // expm1(a) as fdlibm computes it in float, for the arguments tanh passes:
 // a = -2|x| for 2^-55 <= |x| < 1 and a = 2|x| for 1 <= |x| < 22, that is a
-// in [-2, -2^-54] or [2, 44]. m is |x| in those lanes (a harmless value in
-// the others, whose results tanh does not use). Where it departs from the library's steps, the
+// in [-2, -2^-54] or [2, 44]. m is |x|. Where it departs from the library's steps, the
 // proof of tanh shows that no tanh result changes:
 // - The library returns a itself for |a| < 2^-25; the polynomial gives a
 //   there too.
@@ -340,23 +346,27 @@ inline FloatLanes tanhLanes (FloatLanes x) noexcept
     const IntLanes magnitudeBits = bits & INT32_MAX;
     const FloatLanes magnitude = floatsFromBits (magnitudeBits);
 
-    // 2^-55 <= |x| < 22 goes through expm1; other lanes run it on a harmless
-    // value, and their result comes from `outside`.
+    // 2^-55 <= |x| < 22 goes through expm1. The other lanes go through it
+    // too, on their own value: their intermediates may be infinite, NaN or
+    // subnormal, but their result comes from `outside`, and keeping them
+    // apart would lengthen the chain of dependent steps.
     const IntLanes viaExpm1 = isAtLeast (magnitudeBits, 0x24000000) & isBelow (magnitudeBits, 0x41b00000);
-    const FloatLanes t = expm1ForTanh (choose (viaExpm1, magnitude, broadcast (0.5f)), magnitudeBits);
+    const FloatLanes t = expm1ForTanh (magnitude, magnitudeBits);
     const IntLanes atLeastOne = isAtLeast (magnitudeBits, 0x3f800000);
 
     // 1 - 2 / (t + 2) for |x| >= 1, -t / (t + 2) (as 0 - t / (t + 2): t is
-    // never 0) below: one division.
-    const FloatLanes z =
-        choose (atLeastOne, broadcast (1.0f), FloatLanes {}) - choose (atLeastOne, broadcast (2.0f), t) / (t + 2.0f);
+    // never 0) below; one division. x's sign goes into the constant and the
+    // dividend, off the dependency chain.
+    const FloatLanes signedOne = floatsFromBits (bitsOf (broadcast (1.0f)) | sign);
+    const FloatLanes z = floatsFromBits ((atLeastOne & bitsOf (signedOne)) | sign)
+                         - choose (atLeastOne, signedOne + signedOne, floatsFromBits (bitsOf (t) ^ sign)) / (t + 2.0f);
 
     // |x| < 2^-55: x (1 + x); |x| >= 22: +-(1 - 1e-30), that is +-1; NaN:
     // x + x, the NaN made quiet.
     const FloatLanes tiny = x * (1.0f + x);
     const FloatLanes one = floatsFromBits (bitsOf (broadcast (1.0f - 1.0e-30f)) | sign);
     const FloatLanes outside = choose (isNaN (x), x + x, choose (isBelow (magnitudeBits, 0x24000000), tiny, one));
-    return choose (viaExpm1, floatsFromBits (bitsOf (z) ^ sign), outside);
+    return choose (viaExpm1, z, outside);
 }
 
 template <bool fused>
