@@ -6,7 +6,10 @@
 // The voice's sound is defined by the library calls it makes, so a faster
 // path may only replace them by code that rounds at the same places: each
 // kernel here is the library's published algorithm, with its constants and
-// its order of operations, where every branch becomes a lane select.
+// its order of operations, where every branch becomes a lane select. Where
+// tanh departs from the library's steps (a branch folded into another, a
+// bound moved) the change is one the proof shows to leave every result
+// unchanged; the comments say which.
 // tools/prove_kernels checks them against the library on all 2^32 inputs, in
 // the default floating-point mode and with flush-to-zero and
 // denormals-are-zero on (as the processor runs). Kernels and library agree in
@@ -29,13 +32,18 @@
 // comparing the kernels with the library on kernelProbeInputs
 // (LaneKernelTable.h), which holds inputs where the two builds differ.
 //
+// Speed: tanh is a chain of about forty dependent steps with two divisions,
+// which sets the latency of the filter's five tanh calls per sample; every
+// step that could be moved off that chain (proven harmless) has been. With
+// flush-to-zero and denormals-are-zero off, arguments below about 2^-20 and
+// lanes that are infinite or NaN make subnormal intermediates, which some
+// CPUs handle slowly; the processor runs with both on.
+//
 // Like Lanes.h, the including file defines TESK_LANES_ISA first.
 
 #include "Lanes.h"
 
-#if defined(__AVX2__) || defined(__FMA__)
-# include <immintrin.h>
-#endif
+#include <immintrin.h>
 
 namespace tesk::TESK_LANES_ISA
 {
@@ -52,6 +60,11 @@ inline IntLanes bitsOf (FloatLanes x) noexcept
     return bitCast<IntLanes> (x);
 }
 
+inline IntLanes broadcastInt (int32_t value) noexcept
+{
+    return IntLanes {} + value;
+}
+
 inline DoubleLanes broadcastDouble (double value) noexcept
 {
     return DoubleLanes {} + value;
@@ -59,12 +72,120 @@ inline DoubleLanes broadcastDouble (double value) noexcept
 
 constexpr int32_t signBit = INT32_MIN;
 
-// expm1 as fdlibm computes it in float, for the arguments tanh passes:
-// -2|x| for 2^-26 <= |x| < 1 and 2|x| for 1 <= |x| < 22, that is a in
-// [-2, -2^-25] or [2, 44]. The branches for other arguments (overflow, the
-// huge negative limit, k = 1 and 2, the tiny-argument return) never run for
-// them and are left out.
-inline FloatLanes expm1ForTanh (FloatLanes a) noexcept
+// Comparisons and selects. With AVX each is one instruction on eight lanes.
+// Without it GCC splits arithmetic on the eight-lane types into SSE halves
+// but compiles comparisons and ?: lane by lane into scalar code (four times
+// slower overall), so here they go through the halves by hand.
+#ifdef __AVX__
+template <typename Lanes, typename Compare>
+inline IntLanes compare (Lanes a, Lanes b, Compare lanesCompare) noexcept
+{
+    return lanesCompare (a, b);
+}
+
+inline FloatLanes choose (IntLanes mask, FloatLanes ifTrue, FloatLanes ifFalse) noexcept
+{
+    return mask ? ifTrue : ifFalse;
+}
+
+inline IntLanes choose (IntLanes mask, IntLanes ifTrue, IntLanes ifFalse) noexcept
+{
+    return mask ? ifTrue : ifFalse;
+}
+
+inline bool anySet (IntLanes mask) noexcept
+{
+    return _mm256_movemask_ps (bitCast<__m256> (mask)) != 0;
+}
+#else
+template <typename Half>
+struct Halves
+{
+    Half low, high;
+};
+using FloatHalf = float __attribute__ ((vector_size (16)));
+using IntHalf = int32_t __attribute__ ((vector_size (16)));
+
+inline Halves<FloatHalf> halvesOf (FloatLanes x) noexcept
+{
+    return bitCast<Halves<FloatHalf>> (x);
+}
+
+inline Halves<IntHalf> halvesOf (IntLanes x) noexcept
+{
+    return bitCast<Halves<IntHalf>> (x);
+}
+
+template <typename Lanes, typename Compare>
+inline IntLanes compare (Lanes a, Lanes b, Compare halvesCompare) noexcept
+{
+    const auto x = halvesOf (a);
+    const auto y = halvesOf (b);
+    return bitCast<IntLanes> (Halves<IntHalf> { halvesCompare (x.low, y.low), halvesCompare (x.high, y.high) });
+}
+
+inline IntLanes choose (IntLanes mask, IntLanes ifTrue, IntLanes ifFalse) noexcept
+{
+    return (mask & ifTrue) | (~mask & ifFalse);
+}
+
+inline FloatLanes choose (IntLanes mask, FloatLanes ifTrue, FloatLanes ifFalse) noexcept
+{
+    return floatsFromBits (choose (mask, bitsOf (ifTrue), bitsOf (ifFalse)));
+}
+
+inline bool anySet (IntLanes mask) noexcept
+{
+    const auto x = halvesOf (floatsFromBits (mask));
+    return (_mm_movemask_ps (x.low) | _mm_movemask_ps (x.high)) != 0;
+}
+#endif
+
+template <typename Lanes, typename Scalar>
+inline IntLanes isBelow (Lanes a, Scalar b) noexcept
+{
+    return compare (a, Lanes {} + b, [] (auto x, auto y) { return x < y; });
+}
+
+template <typename Lanes, typename Scalar>
+inline IntLanes isAtMost (Lanes a, Scalar b) noexcept
+{
+    return compare (a, Lanes {} + b, [] (auto x, auto y) { return x <= y; });
+}
+
+template <typename Lanes, typename Scalar>
+inline IntLanes isAbove (Lanes a, Scalar b) noexcept
+{
+    return compare (a, Lanes {} + b, [] (auto x, auto y) { return x > y; });
+}
+
+template <typename Lanes, typename Scalar>
+inline IntLanes isAtLeast (Lanes a, Scalar b) noexcept
+{
+    return compare (a, Lanes {} + b, [] (auto x, auto y) { return x >= y; });
+}
+
+inline IntLanes isNaN (FloatLanes x) noexcept
+{
+    return compare (x, x, [] (auto a, auto b) { return a != b; });
+}
+
+// expm1(a) as fdlibm computes it in float, for the arguments tanh passes:
+// a = -2|x| for 2^-55 <= |x| < 1 and a = 2|x| for 1 <= |x| < 22, that is a
+// in [-2, -2^-54] or [2, 44]. m is |x|. Where it departs from the library's steps, the
+// proof of tanh shows that no tanh result changes:
+// - The library returns a itself for |a| < 2^-25; the polynomial gives a
+//   there too.
+// - The library takes k = 0 for |a| <= ln2/2 and k = -1 for negative a
+//   down to -1.5 ln2, and otherwise truncates a / ln2 +- 0.5 (in float).
+//   Here k is a / ln2 rounded to nearest, which is quicker: the two differ
+//   at most where a / ln2 is within a rounding of a half-integer, and no
+//   tanh result changes. With k = 0 and k = -1 the general reduction gives
+//   the library's r = a, c = 0 and hi = a + ln2Hi, lo = -ln2Lo.
+// - For 23 <= k <= 56 the library adds 2^-k and 1 in another order than for
+//   smaller k; tanh(x) rounds to the same float either way, so one formula
+//   serves every k >= 1. For k > 56 the library's final - 1 changes nothing.
+inline FloatLanes expm1ForTanh (FloatLanes m, IntLanes magnitudeBits) noexcept
 {
     const float ln2Hi = 6.9313812256e-01f;  // 0x3f317180: k * ln2Hi is exact
     const float ln2Lo = 9.0580006145e-06f;  // 0x3717f7d1
@@ -76,25 +197,27 @@ inline FloatLanes expm1ForTanh (FloatLanes a) noexcept
     const float q4 = 4.0082177293e-06f;  // 0x36867e54
     const float q5 = -2.0109921195e-07f; // 0xb457edbb
 
-    const IntLanes bits = bitsOf (a);
-    const IntLanes magnitudeBits = bits & INT32_MAX;
+    // The masks come from |x| rather than from a, so that they are ready as
+    // soon as x is: |a| = 2|x| exactly.
+    const IntLanes negative = isBelow (magnitudeBits, 0x3f800000) & signBit;
+    const FloatLanes a = floatsFromBits (bitsOf (m + m) ^ negative);
+    const FloatLanes halfA = floatsFromBits (bitsOf (m) ^ negative);
+    const IntLanes noReduction = isBelow (magnitudeBits, 0x3e317219); // |a| <= ln2 / 2 (0x3eb17218)
+    const IntLanes unscaled = isBelow (magnitudeBits, 0x3f051592);    // |a| < 1.5 ln2 (0x3f851592): k is 0 or -1
 
-    // k = round(a / ln2): none for |a| <= ln2/2, -1 below 1.5 ln2 (only
-    // negative arguments get there), otherwise truncation of a / ln2 +- 0.5.
-    const FloatLanes half = floatsFromBits (bitsOf (broadcast (0.5f)) | (bits & signBit));
-    const IntLanes rounded = __builtin_convertvector(a * invLn2 + half, IntLanes);
-    IntLanes k = select (magnitudeBits < 0x3f851592, IntLanes {} - 1, rounded);
-    k = select (magnitudeBits <= 0x3eb17218, IntLanes {}, k);
-
-    // With k = 0 this leaves r = a and c = 0, as the library's k = 0 branch
-    // has them; with k = -1 it gives its hi = a + ln2Hi and lo = -ln2Lo.
-    const FloatLanes kf = __builtin_convertvector(k, FloatLanes);
+    // k = a / ln2 rounded to nearest: adding 1.5 * 2^23 leaves k in the low
+    // bits of the sum.
+    const FloatLanes shifted = a * invLn2 + 0x1.8p23f;
+    const FloatLanes kf = shifted - 0x1.8p23f;
+    const IntLanes k = bitsOf (shifted) - bitsOf (broadcast (0x1.8p23f));
     const FloatLanes hi = a - kf * ln2Hi;
     const FloatLanes lo = kf * ln2Lo;
     const FloatLanes r = hi - lo;
     const FloatLanes c = (hi - r) - lo;
 
-    const FloatLanes hfx = 0.5f * r;
+    // r / 2, computed beside r rather than after it: halving every term
+    // halves every rounding, and nothing here comes near the subnormals.
+    const FloatLanes hfx = (halfA - kf * (0.5f * ln2Hi)) - kf * (0.5f * ln2Lo);
     const FloatLanes hxs = r * hfx;
     const FloatLanes r1 = 1.0f + hxs * (q1 + hxs * (q2 + hxs * (q3 + hxs * (q4 + hxs * q5))));
     const FloatLanes t = 3.0f - r1 * hfx;
@@ -106,21 +229,17 @@ inline FloatLanes expm1ForTanh (FloatLanes a) noexcept
     e -= hxs;
     const FloatLanes resultMinusOne = 0.5f * (r - e) - 0.5f;
 
-    // The library's three ways to put 2^k on 1 + expm1(r): k <= -2 or k > 56
-    // (scale 1 + expm1(r), then subtract 1), 1 < k < 23 (subtract 2^-k
-    // before scaling) and 23 <= k <= 56 (add 1 after 2^-k).
-    const IntLanes beyond = (k <= -2) | (k > 56);
-    const IntLanes low = (k >= 1) & (k < 23);
+    // Scale 1 - 2^-k + expm1(r) by 2^k for k >= 1; for k <= -2 scale
+    // 1 + expm1(r) and subtract 1.
+    const IntLanes positiveK = isAbove (k, 0);
     const FloatLanes twoToMinusK = bitCast<FloatLanes> ((0x7fu - bitCast<UintLanes> (k)) << 23);
     const FloatLanes one = broadcast (1.0f);
-    const FloatLanes lead = select (low, one - twoToMinusK, one);
-    const FloatLanes yBeforeScale = select (beyond | low, lead - (e - r), (r - (e + twoToMinusK)) + 1.0f);
-    const FloatLanes y = floatsFromBits (
-        bitCast<IntLanes> (bitCast<UintLanes> (bitsOf (yBeforeScale)) + (bitCast<UintLanes> (k) << 23)));
-    FloatLanes result = select (beyond, y - 1.0f, y);
+    const FloatLanes lead = choose (positiveK, one - twoToMinusK, one);
+    const FloatLanes scaled = floatsFromBits (
+        bitCast<IntLanes> (bitCast<UintLanes> (bitsOf (lead - (e - r))) + (bitCast<UintLanes> (k) << 23)));
+    const FloatLanes result = scaled - choose (positiveK, FloatLanes {}, one);
 
-    result = select (k == -1, resultMinusOne, result);
-    return select (k == 0, resultNoScale, result);
+    return choose (unscaled, choose (noReduction, resultNoScale, resultMinusOne), result);
 }
 
 #ifdef __FMA__
@@ -210,10 +329,10 @@ inline FloatLanes outsideRange (FloatLanes x, FloatLanes result, IntLanes overfl
     float zero = 0x1p-95f;
     float huge = 0x1p97f;
     __asm__("" : "+x"(tiny), "+x"(zero), "+x"(huge)); // keeps the compiler from folding the products
-    result = select (mayUnderflow, broadcast (tiny) * tiny, result);
-    result = select (underflows, broadcast (zero) * zero, result);
-    result = select (overflows, broadcast (huge) * huge, result);
-    return select (x != x, x + x, result);
+    result = choose (mayUnderflow, broadcast (tiny) * tiny, result);
+    result = choose (underflows, broadcast (zero) * zero, result);
+    result = choose (overflows, broadcast (huge) * huge, result);
+    return choose (isNaN (x), x + x, result);
 }
 
 } // namespace laneMathDetail
@@ -223,27 +342,31 @@ inline FloatLanes tanhLanes (FloatLanes x) noexcept
     using namespace laneMathDetail;
 
     const IntLanes bits = bitsOf (x);
+    const IntLanes sign = bits & signBit;
     const IntLanes magnitudeBits = bits & INT32_MAX;
     const FloatLanes magnitude = floatsFromBits (magnitudeBits);
 
-    // |x| < 2^-26 gives expm1(-2|x|) = -2|x|; lanes that do not need the
-    // expm1 polynomial run it on a harmless value instead.
-    const IntLanes viaPolynomial = (magnitudeBits >= 0x32800000) & (magnitudeBits < 0x41b00000);
-    const FloatLanes m = select (viaPolynomial, magnitude, broadcast (0.5f));
-    const IntLanes atLeastOne = m >= 1.0f;
-    const FloatLanes twice = 2.0f * m;
-    FloatLanes t = expm1ForTanh (select (atLeastOne, twice, -twice));
-    t = select (magnitudeBits < 0x32800000, -2.0f * select (magnitudeBits >= 0x24000000, magnitude, broadcast (0.5f)),
-                t);
+    // 2^-55 <= |x| < 22 goes through expm1. The other lanes go through it
+    // too, on their own value: their intermediates may be infinite, NaN or
+    // subnormal, but their result comes from `outside`, and keeping them
+    // apart would lengthen the chain of dependent steps.
+    const IntLanes viaExpm1 = isAtLeast (magnitudeBits, 0x24000000) & isBelow (magnitudeBits, 0x41b00000);
+    const FloatLanes t = expm1ForTanh (magnitude, magnitudeBits);
+    const IntLanes atLeastOne = isAtLeast (magnitudeBits, 0x3f800000);
 
-    // 1 - 2 / (t + 2) for |x| >= 1, -t / (t + 2) below: one division.
-    const FloatLanes quotient = select (atLeastOne, broadcast (2.0f), -t) / (t + 2.0f);
-    FloatLanes z = select (atLeastOne, 1.0f - quotient, quotient);
-    z = select (magnitudeBits >= 0x41b00000, broadcast (1.0f - 1.0e-30f), z);
-    FloatLanes result = floatsFromBits (bitsOf (z) ^ (bits & signBit));
+    // 1 - 2 / (t + 2) for |x| >= 1, -t / (t + 2) (as 0 - t / (t + 2): t is
+    // never 0) below; one division. x's sign goes into the constant and the
+    // dividend, off the dependency chain.
+    const FloatLanes signedOne = floatsFromBits (bitsOf (broadcast (1.0f)) | sign);
+    const FloatLanes z = floatsFromBits ((atLeastOne & bitsOf (signedOne)) | sign)
+                         - choose (atLeastOne, signedOne + signedOne, floatsFromBits (bitsOf (t) ^ sign)) / (t + 2.0f);
 
-    result = select (magnitudeBits < 0x24000000, x * (1.0f + x), result);
-    return select (magnitudeBits > 0x7f800000, x + x, result);
+    // |x| < 2^-55: x (1 + x); |x| >= 22: +-(1 - 1e-30), that is +-1; NaN:
+    // x + x, the NaN made quiet.
+    const FloatLanes tiny = x * (1.0f + x);
+    const FloatLanes one = floatsFromBits (bitsOf (broadcast (1.0f - 1.0e-30f)) | sign);
+    const FloatLanes outside = choose (isNaN (x), x + x, choose (isBelow (magnitudeBits, 0x24000000), tiny, one));
+    return choose (viaExpm1, z, outside);
 }
 
 template <bool fused>
@@ -262,8 +385,8 @@ inline FloatLanes exp2Lanes (FloatLanes x) noexcept
     FloatLanes result = scaledPolynomial<fused> (r, twoToKOver32 (kBits), 0x1.c6af84b912394p-5, 0x1.ebfce50fac4f3p-3,
                                                  0x1.62e42ff0c52d6p-1);
 
-    if (anyLane ((bitsOf (x) & INT32_MAX) >= 0x43000000)) // |x| >= 128 or NaN
-        result = outsideRange (x, result, x >= 128.0f, x <= -150.0f, x < -149.0f);
+    if (anySet (isAtLeast (bitsOf (x) & INT32_MAX, 0x43000000))) // |x| >= 128 or NaN
+        result = outsideRange (x, result, isAtLeast (x, 128.0f), isAtMost (x, -150.0f), isBelow (x, -149.0f));
     return result;
 }
 
@@ -288,8 +411,9 @@ inline FloatLanes expLanes (FloatLanes x) noexcept
     FloatLanes result = scaledPolynomial<fused> (r, twoToKOver32 (kBits), 0x1.c6af84b912394p-5 / (n * n * n),
                                                  0x1.ebfce50fac4f3p-3 / (n * n), 0x1.62e42ff0c52d6p-1 / n);
 
-    if (anyLane ((bitsOf (x) & INT32_MAX) >= 0x42b00000)) // |x| >= 88 or NaN
-        result = outsideRange (x, result, x > 0x1.62e42ep6f, x < -0x1.9fe368p6f, x < -0x1.9d1d9ep6f);
+    if (anySet (isAtLeast (bitsOf (x) & INT32_MAX, 0x42b00000))) // |x| >= 88 or NaN
+        result = outsideRange (x, result, isAbove (x, 0x1.62e42ep6f), isBelow (x, -0x1.9fe368p6f),
+                               isBelow (x, -0x1.9d1d9ep6f));
     return result;
 }
 

@@ -6,7 +6,7 @@
 // kernel it also lists inputs on which the two differ: the library runs one
 // build or the other, and those inputs tell which.
 //
-// Run by hand (it takes a minute or more on all cores), once as it is and
+// Run by hand (it takes a few minutes on all cores), once as it is and
 // once with GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA, which makes glibc
 // pick its plain builds. Exits 1 if a kernel that the library's build is
 // expected to match does not.
@@ -147,7 +147,7 @@ void printMismatch (const Mismatch& m, const char* libraryLabel, const char* ker
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
     std::vector<tesk::LaneKernelList> lists { tesk::sse2LaneKernels() };
     if (tesk::cpuRunsAvx2Kernels())
@@ -159,7 +159,12 @@ int main()
     std::printf ("Threads: %u. GLIBC_TUNABLES=%s\n", std::max (1u, std::thread::hardware_concurrency()),
                  tunables != nullptr ? tunables : "(unset)");
 
-    const char* functions[] = { "tanhf", "exp2f", "expf" };
+    // Names on the command line (tanhf, exp2f, expf) prove only those.
+    std::vector<const char*> functions;
+    for (int i = 1; i < argc; ++i)
+        functions.push_back (argv[i]);
+    if (functions.empty())
+        functions = { "tanhf", "exp2f", "expf" };
     int failures = 0;
     for (const bool flushDenormals : { false, true })
     {

@@ -84,19 +84,17 @@ std::vector<float> sampledInputs()
                               0x7fa00000u, 0x7fbfffffu, 0x7fc00000u, 0x7fc00001u, 0x7fffffffu })
         add (fromBits (special));
 
+    // The generator's raw output is the same with every standard library,
+    // so the inputs are too (the recorded digests below depend on it).
     std::mt19937 random (20261214);
-    std::uniform_int_distribution<uint32_t> anyBits;
     for (int i = 0; i < 1000000; ++i)
-        inputs.push_back (fromBits (anyBits (random)));
+        inputs.push_back (fromBits (uint32_t (random())));
     for (int i = 0; i < 20000; ++i)
-        inputs.push_back (fromBits (anyBits (random) & 0x807fffffu)); // subnormals
+        inputs.push_back (fromBits (uint32_t (random()) & 0x807fffffu)); // subnormals
     // Where the filter, the pitch and the envelopes keep the arguments.
     for (const float range : { 2.0f, 24.0f, 160.0f })
-    {
-        std::uniform_real_distribution<float> inRange (-range, range);
         for (int i = 0; i < 400000; ++i)
-            inputs.push_back (inRange (random));
-    }
+            inputs.push_back (range * (float (int32_t (uint32_t (random()))) * 0x1p-31f));
 
     while (inputs.size() % 8 != 0)
         inputs.push_back (0.5f);
@@ -179,7 +177,7 @@ void PrintTo (const KernelCase& c, std::ostream* os)
     *os << c.name;
 }
 
-bool isExpfBuildDependent (float x)
+bool isExpfBuildDependent (float x) noexcept
 {
     for (const float input : tesk::expfBuildDependentInputs)
         if (toBits (input) == toBits (x))
@@ -269,5 +267,93 @@ TEST (LaneKernelProbes, TellExpfsFusedAndPlainBuildsApart)
     ASSERT_EQ (fused.size(), probes.size());
     EXPECT_NE (0, std::memcmp (plain.data(), fused.data(), probes.size() * sizeof (float)));
 }
+
+//==============================================================================
+// glibc's results on the inputs above, recorded on Linux with glibc 2.36 as
+// FNV-1a digests of the result bits in input order (the inputs on which
+// expf's two builds differ left out), so that the kernels can be held to
+// glibc where it is not the C library: under Wine the kernels must give the
+// same digests. On glibc the library is checked against them too, which
+// keeps the record honest; a mismatch there prints the digest to record.
+struct RecordedDigest
+{
+    const char* function;
+    bool flushDenormals;
+    uint64_t digest;
+};
+
+constexpr RecordedDigest glibcDigests[] = {
+    { "tanhf", false, 0x55c0eb622447fab6u }, { "tanhf", true, 0xce89e039e776e413u },
+    { "exp2f", false, 0x030ecfcb97d18c65u }, { "exp2f", true, 0xf2e76fd7babaec21u },
+    { "expf", false, 0x33ae16c693e274cfu },  { "expf", true, 0xffdafe28b3924572u },
+};
+
+template <typename Function>
+uint64_t digestOf (const std::vector<float>& in, Function resultsOf)
+{
+    const auto out = resultsOf (in);
+    uint64_t digest = 0xcbf29ce484222325u;
+    for (std::size_t i = 0; i < in.size(); ++i)
+    {
+        if (isExpfBuildDependent (in[i]))
+            continue;
+        digest = (digest ^ toBits (out[i])) * 0x100000001b3u;
+    }
+    return digest;
+}
+
+class LaneKernelAgainstRecord : public ::testing::TestWithParam<KernelCase>
+{
+};
+
+TEST_P (LaneKernelAgainstRecord, GivesGlibcsResultsOnEveryPlatform)
+{
+    const auto& c = GetParam();
+    if (c.avx2 && ! tesk::cpuRunsAvx2Kernels())
+        GTEST_SKIP() << "this CPU lacks AVX2 or FMA";
+
+    const FloatingPointMode mode (c.flushDenormals);
+    uint64_t recorded = 0;
+    for (const auto& r : glibcDigests)
+        if (r.function == c.function && r.flushDenormals == c.flushDenormals)
+            recorded = r.digest;
+    const auto& in = inputs();
+
+    if (libraryIsGlibc() && ! c.avx2) // once per function and mode
+    {
+        const auto list = tesk::sse2LaneKernels();
+        for (int k = 0; k < list.count; ++k)
+            if (list.kernels[k].name == c.function)
+            {
+                const auto function = list.kernels[k].library;
+                const uint64_t actual = digestOf (in,
+                                                  [function] (const std::vector<float>& x)
+                                                  {
+                                                      std::vector<float> y (x.size());
+                                                      for (std::size_t i = 0; i < x.size(); ++i)
+                                                          y[i] = function (x[i]);
+                                                      return y;
+                                                  });
+                EXPECT_EQ (actual, recorded)
+                    << "the C library's digest for " << c.function << " is 0x" << std::hex << actual;
+            }
+    }
+
+    const auto list = c.avx2 ? tesk::avx2LaneKernels() : tesk::sse2LaneKernels();
+    int variants = 0;
+    for (int k = 0; k < list.count; ++k)
+    {
+        const auto& kernel = list.kernels[k];
+        const std::string name = kernel.name;
+        if (name != c.function && name != c.function + " fused")
+            continue;
+        ++variants;
+        EXPECT_EQ (digestOf (in, [&kernel] (const std::vector<float>& x) { return overArray (kernel, x); }), recorded)
+            << list.instructionSet << ' ' << name;
+    }
+    EXPECT_GT (variants, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Kernels, LaneKernelAgainstRecord, ::testing::ValuesIn (kernelCases()), CaseName());
 
 } // namespace

@@ -1,0 +1,129 @@
+// The lane kernels beside the C library calls they replace, eight lanes at a
+// time (eight voices), in both compilations:
+// - Throughput: an array of independent arguments in each function's working
+//   range. Items are single results.
+// - Chain: each step's argument depends on the previous step's result, as in
+//   the filter's five tanh calls per sample. Items are steps of eight lanes,
+//   so the time per item is the latency of one call for eight voices.
+// Run with flush-to-zero and denormals-are-zero, as the processor runs.
+
+#include "LaneKernelTable.h"
+
+#include <benchmark/benchmark.h>
+#include <xmmintrin.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct FlushDenormals
+{
+    FlushDenormals() : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040u); } // FTZ | DAZ
+    ~FlushDenormals() { _mm_setcsr (saved); }
+    unsigned int saved;
+};
+
+constexpr std::size_t arraySize = 4096;
+constexpr int chainSteps = 256;
+
+std::vector<float> arguments (const std::string& function)
+{
+    const float low = function.rfind ("tanh", 0) == 0 ? -3.0f : -10.0f;
+    const float high = function.rfind ("tanh", 0) == 0 ? 3.0f : 4.0f;
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> distribution (low, high);
+    std::vector<float> values (arraySize);
+    for (auto& v : values)
+        v = distribution (random);
+    return values;
+}
+
+void kernelThroughput (benchmark::State& state, tesk::LaneKernel kernel)
+{
+    FlushDenormals ftz;
+    const auto in = arguments (kernel.name);
+    std::vector<float> out (arraySize);
+    for (auto _ : state)
+    {
+        kernel.overArray (in.data(), out.data(), arraySize);
+        benchmark::DoNotOptimize (out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed (int64_t (state.iterations()) * int64_t (arraySize));
+}
+
+void libraryThroughput (benchmark::State& state, tesk::LaneKernel kernel)
+{
+    FlushDenormals ftz;
+    const auto in = arguments (kernel.name);
+    std::vector<float> out (arraySize);
+    auto* const function = kernel.library;
+    for (auto _ : state)
+    {
+        for (std::size_t i = 0; i < arraySize; ++i)
+            out[i] = function (in[i]);
+        benchmark::DoNotOptimize (out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed (int64_t (state.iterations()) * int64_t (arraySize));
+}
+
+void kernelChain (benchmark::State& state, tesk::LaneKernel kernel)
+{
+    FlushDenormals ftz;
+    float lanes[8] = { 0.1f, 0.2f, 0.3f, 0.4f, -0.1f, -0.2f, -0.3f, -0.4f };
+    for (auto _ : state)
+    {
+        kernel.chain (lanes, chainSteps);
+        benchmark::DoNotOptimize (lanes);
+    }
+    state.SetItemsProcessed (int64_t (state.iterations()) * chainSteps);
+}
+
+// The same chain as LaneKernelList::chain, eight lanes of scalar calls.
+void libraryChain (benchmark::State& state, tesk::LaneKernel kernel)
+{
+    FlushDenormals ftz;
+    float lanes[8] = { 0.1f, 0.2f, 0.3f, 0.4f, -0.1f, -0.2f, -0.3f, -0.4f };
+    auto* const function = kernel.library;
+    for (auto _ : state)
+    {
+        for (int step = 0; step < chainSteps; ++step)
+            for (float& lane : lanes)
+                lane = function (lane * 0.75f + 0.1f);
+        benchmark::DoNotOptimize (lanes);
+    }
+    state.SetItemsProcessed (int64_t (state.iterations()) * chainSteps);
+}
+
+void registerList (const tesk::LaneKernelList& list, bool withLibrary)
+{
+    for (int k = 0; k < list.count; ++k)
+    {
+        const auto& kernel = list.kernels[k];
+        const std::string name = std::string (kernel.name) == "exp2f fused"  ? "exp2f_fused"
+                                 : std::string (kernel.name) == "expf fused" ? "expf_fused"
+                                                                             : kernel.name;
+        const std::string isa = list.instructionSet;
+        if (withLibrary && ! kernel.fused)
+        {
+            benchmark::RegisterBenchmark (("LaneMath_Throughput/" + name + "/library").c_str(), libraryThroughput,
+                                          kernel);
+            benchmark::RegisterBenchmark (("LaneMath_Chain/" + name + "/library").c_str(), libraryChain, kernel);
+        }
+        benchmark::RegisterBenchmark (("LaneMath_Throughput/" + name + "/" + isa).c_str(), kernelThroughput, kernel);
+        benchmark::RegisterBenchmark (("LaneMath_Chain/" + name + "/" + isa).c_str(), kernelChain, kernel);
+    }
+}
+
+const bool registered = []
+{
+    registerList (tesk::sse2LaneKernels(), true);
+    if (tesk::cpuRunsAvx2Kernels())
+        registerList (tesk::avx2LaneKernels(), false);
+    return true;
+}();
+} // namespace
