@@ -558,11 +558,12 @@ public:
     __attribute__ ((flatten)) void render (float* sums, int count) noexcept
     {
         frontRemaining = count;
-        Front current, next;
+        Front previous, current, next;
+        FloatLanes amp {};
         frontSequencerToEnvelope (current);
         frontPitches (current);
         frontOscillators (current);
-        frontMixerAndFilterInputs (current);
+        frontFilterInputs (current);
 
         for (int n = 0; n < count; ++n)
         {
@@ -572,9 +573,20 @@ public:
             // tanh of each stage's previous output is what the stage after it
             // computed from that very value one sample ago: carried over, not
             // computed again. Only the last stage's needs a call of its own.
+            //
+            // The previous sample's sections after the ladder (13 to 16) come
+            // one stage in: they need that sample's last stage, which is ready
+            // by then, so they do not sit waiting among the chain's steps.
             FloatLanes x = math.tanh (current.mix * 1.15f - k.resonanceFeedback * lanes.stages[3]);
             for (int st = 0; st < 4; ++st)
             {
+                if (n > 0 && st == 1)
+                    amp = backAmplifier (previous);
+                if (n > 0 && st == 3)
+                    sums[n - 1] = backOutput (amp);
+                if (st == 1)
+                    shapedStages[3] = math.tanh (lanes.stages[3]);
+
                 if (ahead)
                 {
                     if (st == 0)
@@ -584,7 +596,7 @@ public:
                     else if (st == 2)
                         frontOscillators (next);
                     else
-                        frontMixerAndFilterInputs (next);
+                        frontFilterInputs (next);
                 }
 
                 const FloatLanes shaped = math.tanh (x);
@@ -593,11 +605,11 @@ public:
                 x = (shaped - shapedStages[st]) * current.openness + lanes.stages[st];
                 lanes.stages[st] = x;
             }
-            shapedStages[3] = math.tanh (x);
 
-            sums[n] = back (current);
+            previous = current;
             current = next;
         }
+        sums[count - 1] = backOutput (backAmplifier (previous));
 
         lanes.store (voices);
     }
@@ -734,7 +746,7 @@ private:
         f.f2 = math.exp2 ((note2 - 69.0f) / 12.0f) * 440.0f;
     }
 
-    // Sections 8 to 10.
+    // Sections 8 to 11.
     void frontOscillators (Front& f) noexcept
     {
         // 8. VCO 1.
@@ -760,18 +772,18 @@ private:
 
         // 10. Sub-oscillator.
         lanes.subValue = wrapped ? -lanes.subValue : lanes.subValue;
-    }
 
-    // Section 11, the ladder's cutoff and the VCA's gain.
-    void frontMixerAndFilterInputs (Front& f) noexcept
-    {
         // 11. Noise and the saturating mixer.
         lanes.rngState = xorshift (lanes.rngState);
         const FloatLanes noise = randomToFloat (lanes.rngState);
         f.mix = math.tanh (
             ((((f.out2 * s.osc2Level) + f.out1 * s.osc1Level) + lanes.subValue * s.subLevel) + noise * s.noiseLevel)
             * k.mixGain);
+    }
 
+    // The ladder's cutoff and the VCA's gain.
+    void frontFilterInputs (Front& f) noexcept
+    {
         // 12. The ladder's coefficient.
         const FloatLanes cutoffMod = modulationSum (input (k, ModDestination::cutoff), s.attenuverter, f.lfoOut, f.env,
                                                     f.sampleHold, f.out2, lanes.velocity);
@@ -789,12 +801,15 @@ private:
         f.vcaGain = vcaGain < 0.0f ? FloatLanes {} : (vcaGain > 2.0f ? broadcast (2.0f) : vcaGain);
     }
 
-    // Sections 13 to 16 after the ladder; returns the voices' sum.
-    float back (const Front& f) noexcept
+    // Section 13 after the ladder.
+    FloatLanes backAmplifier (const Front& f) noexcept
     {
-        // 13. VCA.
-        const FloatLanes amp = math.tanh (lanes.stages[3] * 1.12f) * ((f.env * lanes.velocity) * f.vcaGain);
+        return math.tanh (lanes.stages[3] * 1.12f) * ((f.env * lanes.velocity) * f.vcaGain);
+    }
 
+    // Sections 14 to 16; returns the voices' sum.
+    float backOutput (FloatLanes amp) noexcept
+    {
         // 14. High-pass.
         const FloatLanes y = k.hpfCoefficient * ((amp + lanes.hpfOutput) - lanes.hpfPrevInput);
         lanes.hpfPrevInput = amp;
