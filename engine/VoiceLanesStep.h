@@ -86,15 +86,36 @@ struct LaneMath
     }
 };
 
-inline IntLanes maskOf (bool flag) noexcept
+// The same choice fixed at compile time, for the usual machines: the step
+// then carries no code for the library calls it never makes, which keeps the
+// loop small enough for the processor's instruction caches.
+template <bool tanhKernel, int expKernel, int exp2Kernel>
+struct FixedLaneMath
 {
-    return IntLanes {} + (flag ? -1 : 0);
-}
+    FloatLanes tanh (FloatLanes x) const noexcept
+    {
+        if constexpr (tanhKernel)
+            return tanhLanes (x);
+        else
+            return perLane<libraryTanh> (x);
+    }
 
-inline FloatLanes minLane (FloatLanes a, float bound) noexcept
-{
-    return a > bound ? broadcast (bound) : a;
-}
+    FloatLanes exp (FloatLanes x) const noexcept
+    {
+        if constexpr (expKernel == 0)
+            return perLane<libraryExp> (x);
+        else
+            return expLanes<expKernel == 2> (x);
+    }
+
+    FloatLanes exp2 (FloatLanes x) const noexcept
+    {
+        if constexpr (exp2Kernel == 0)
+            return perLane<libraryExp2> (x);
+        else
+            return exp2Lanes<exp2Kernel == 2> (x);
+    }
+};
 
 // Same as the voice's: 1 - e^(-1/x) for a time constant in seconds.
 inline float smoothingCoefficient (float seconds, double rate) noexcept
@@ -247,32 +268,15 @@ struct InputCables
 inline FloatLanes modulationSum (const InputCables& in, float attenuverter, FloatLanes lfoIn, FloatLanes envIn,
                                  FloatLanes sampleHoldIn, FloatLanes vco2In, FloatLanes velocity) noexcept
 {
+    if (in.count == 0)
+        return FloatLanes {}; // the clamp of an empty sum, +0
+
+    // Indexed by the cable's source; the last entry, 0, serves jack numbers
+    // no output has.
+    const FloatLanes sources[6] = { lfoIn, envIn, sampleHoldIn, vco2In, velocity, FloatLanes {} };
     FloatLanes sum {};
     for (int32_t i = 0; i < in.count; ++i)
-    {
-        FloatLanes value {};
-        switch (static_cast<ModSource> (in.source[i]))
-        {
-            case ModSource::lfo:
-                value = lfoIn;
-                break;
-            case ModSource::env:
-                value = envIn;
-                break;
-            case ModSource::sampleHold:
-                value = sampleHoldIn;
-                break;
-            case ModSource::vco2:
-                value = vco2In;
-                break;
-            case ModSource::velocity:
-                value = velocity;
-                break;
-            default:
-                break;
-        }
-        sum += value * in.depth[i] * attenuverter;
-    }
+        sum += sources[in.source[i]] * in.depth[i] * attenuverter;
     return clampModulation (sum);
 }
 
@@ -353,7 +357,7 @@ inline RunConstants makeRunConstants (const Voice& v) noexcept
         if (cable.destination < 0 || cable.destination > 6 || ! std::isfinite (cable.depth))
             continue;
         InputCables& in = k.inputs[cable.destination];
-        in.source[in.count] = cable.source;
+        in.source[in.count] = cable.source >= 0 && cable.source <= 4 ? cable.source : 5;
         in.depth[in.count] = cable.depth;
         ++in.count;
     }
@@ -536,10 +540,11 @@ struct VoiceLanes
 // works on sample n + 1 while sample n's ladder waits for its results. Each
 // section still runs exactly once per sample, in the scalar order for any one
 // piece of state.
+template <typename Math>
 class Run
 {
 public:
-    Run (const LaneMath& mathToUse, Voice* const (&voicesToRender)[numLanes]) noexcept
+    Run (const Math& mathToUse, Voice* const (&voicesToRender)[numLanes]) noexcept
         : math (mathToUse),
           voices (voicesToRender),
           s (voicesToRender[0]->settings),
@@ -842,7 +847,7 @@ private:
         return sum;
     }
 
-    const LaneMath& math;
+    const Math math;
     Voice* const (&voices)[numLanes];
     const SynthSettings& s;
     const RunConstants k;
@@ -854,9 +859,10 @@ private:
     int frontRemaining = 0;
 };
 
-inline void renderRun (const LaneMath& math, Voice* const (&voices)[numLanes], float* sums, int count) noexcept
+template <typename Math>
+void renderRun (const Math& math, Voice* const (&voices)[numLanes], float* sums, int count) noexcept
 {
-    Run run (math, voices);
+    Run<Math> run (math, voices);
     run.render (sums, count);
 }
 
@@ -902,6 +908,15 @@ inline void renderVoiceSums (const MathChoice& choice, Voice* const (&voices)[nu
         return;
     }
 
+    const bool kernels = choice.tanhKernel && choice.expKernel != 0 && choice.exp2Kernel != 0;
+#ifdef __FMA__
+    if (kernels && choice.expKernel == 2 && choice.exp2Kernel == 2)
+        return detail::renderRun (detail::FixedLaneMath<true, 2, 2> {}, voices, sums, count);
+    if (kernels && choice.expKernel == 1 && choice.exp2Kernel == 2)
+        return detail::renderRun (detail::FixedLaneMath<true, 1, 2> {}, voices, sums, count);
+#endif
+    if (kernels && choice.expKernel == 1 && choice.exp2Kernel == 1)
+        return detail::renderRun (detail::FixedLaneMath<true, 1, 1> {}, voices, sums, count);
     detail::renderRun (detail::LaneMath { choice }, voices, sums, count);
 }
 
