@@ -551,6 +551,13 @@ public:
           k (makeRunConstants (*voicesToRender[0]))
     {
         lanes.load (voices);
+        for (int i = 0; i < numLanes; ++i)
+        {
+            linesA[i] = voices[i]->reverbBuffer[0];
+            linesB[i] = voices[i]->reverbBuffer[1];
+            sharedReverbPosition = sharedReverbPosition && lanes.reverbWritePos[i] == lanes.reverbWritePos[0];
+        }
+        reverbPosition = lanes.reverbWritePos[0];
         lfoWave = s.lfoShape < 0.5f ? 0 : 2;
         // With no cable into LFO RATE the modulation is +0 and 2^0 is exactly 1.
         lfoRateModulated = input (k, ModDestination::lfoRate).count > 0;
@@ -616,6 +623,9 @@ public:
         }
         sums[count - 1] = backOutput (backAmplifier (previous));
 
+        if (sharedReverbPosition)
+            for (int32_t& position : lanes.reverbWritePos)
+                position = reverbPosition;
         lanes.store (voices);
     }
 
@@ -823,6 +833,49 @@ private:
         // 15. Reverb: each voice's own lines, read and written in place.
         FloatLanes readA, readB;
         constexpr int32_t mask = Voice::reverbLineLength - 1;
+        if (sharedReverbPosition)
+        {
+            // Every voice writes at the same place (they were cleared and have
+            // run together since): one set of indices serves all eight.
+            const int32_t w = reverbPosition;
+            const int32_t tapA = (w - k.tap1 + Voice::reverbLineLength) & mask;
+            const int32_t tapB = (w - k.tap2 + Voice::reverbLineLength) & mask;
+            float a[numLanes], b[numLanes];
+            for (int i = 0; i < numLanes; ++i)
+            {
+                a[i] = linesA[i][tapA];
+                b[i] = linesB[i][tapB];
+            }
+            std::memcpy (&readA, a, sizeof (readA));
+            std::memcpy (&readB, b, sizeof (readB));
+            const FloatLanes writeA = readB * k.feedbackA + y;
+            const FloatLanes writeB = k.feedbackB * readA + y * 0.87f;
+            std::memcpy (a, &writeA, sizeof (a));
+            std::memcpy (b, &writeB, sizeof (b));
+            for (int i = 0; i < numLanes; ++i)
+            {
+                linesA[i][w] = a[i];
+                linesB[i][w] = b[i];
+            }
+            reverbPosition = (w + 1) & mask;
+        }
+        else
+        {
+            readAndWriteReverb (y, readA, readB);
+        }
+
+        // 16. Output gain, and the sum over the voices in their order.
+        const FloatLanes out = k.outputGain * (((readB + readA) * 0.5f - y) * s.reverbMix + y);
+        float sum = 0.0f;
+        for (int i = 0; i < numLanes; ++i)
+            sum += out[i];
+        return sum;
+    }
+
+    // The reverb of voices that write at different places, lane by lane.
+    void readAndWriteReverb (FloatLanes y, FloatLanes& readA, FloatLanes& readB) noexcept
+    {
+        constexpr int32_t mask = Voice::reverbLineLength - 1;
         for (int i = 0; i < numLanes; ++i)
         {
             const int32_t w = lanes.reverbWritePos[i];
@@ -838,13 +891,6 @@ private:
             voices[i]->reverbBuffer[1][w] = writeB[i];
             lanes.reverbWritePos[i] = (w + 1) & mask;
         }
-
-        // 16. Output gain, and the sum over the voices in their order.
-        const FloatLanes out = k.outputGain * (((readB + readA) * 0.5f - y) * s.reverbMix + y);
-        float sum = 0.0f;
-        for (int i = 0; i < numLanes; ++i)
-            sum += out[i];
-        return sum;
     }
 
     const Math math;
@@ -857,6 +903,10 @@ private:
     FloatLanes shapedStages[4];
     DriftAhead drift;
     int frontRemaining = 0;
+    float* linesA[numLanes];
+    float* linesB[numLanes];
+    bool sharedReverbPosition = true;
+    int32_t reverbPosition = 0;
 };
 
 template <typename Math>

@@ -362,6 +362,15 @@ std::vector<Scenario> scenarios()
             "rate" + std::to_string (static_cast<int> (rate)), [] (SynthSettings& x) { x.seqEnable = true; },
             { cable (ModSource::env, ModDestination::lfoRate, 1.0f) }, rate));
 
+    // A voice one sample ahead of the others: its drift phases, generator and
+    // reverb position are its own from then on.
+    {
+        Scenario s = sound ("oneVoiceAhead", [] (SynthSettings& x) { x.reverbMix = 0.7f; },
+                            { cable (ModSource::sampleHold, ModDestination::cutoff, 0.4f) });
+        s.steps = { { 5, notesOn (chord) }, { 300, [] (VoiceBank& b) { b.voices[2]->renderSample(); } }, { 6000, {} } };
+        list.push_back (s);
+    }
+
     // Voices that no longer agree (different note counts were played before
     // the settings changed): each lane keeps its own state.
     {
