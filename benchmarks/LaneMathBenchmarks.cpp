@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -104,9 +105,8 @@ void registerList (const tesk::LaneKernelList& list, bool withLibrary)
     for (int k = 0; k < list.count; ++k)
     {
         const auto& kernel = list.kernels[k];
-        const std::string name = std::string (kernel.name) == "exp2f fused"  ? "exp2f_fused"
-                                 : std::string (kernel.name) == "expf fused" ? "expf_fused"
-                                                                             : kernel.name;
+        std::string name = kernel.name;
+        std::replace (name.begin(), name.end(), ' ', '_');
         const std::string isa = list.instructionSet;
         if (withLibrary && ! kernel.fused)
         {

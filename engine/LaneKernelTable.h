@@ -31,14 +31,18 @@ struct LaneKernel
 struct LaneKernelList
 {
     const char* instructionSet;
-    LaneKernel kernels[5];
+    LaneKernel kernels[7];
     int count;
 };
 
-// All the inputs on which glibc's FMA build of expf and its plain build give
-// different results (tools/prove_kernels finds them). No input tells
-// exp2f's two builds apart: they agree everywhere.
+// All the inputs on which glibc's FMA build of expf, or of sinf, and its
+// plain build give different results (tools/prove_kernels finds them). No
+// input tells exp2f's two builds apart: they agree everywhere.
 inline constexpr float expfBuildDependentInputs[] = { 0x1.04845ep+5f, -0x1.f8cbb2p+5f };
+inline constexpr float sinfBuildDependentInputs[] = {
+    0x1.ab6152p+5f,  0x1.46b80ep+6f,  0x1.46ba88p+6f,  0x1.52e6cp+6f,  0x1.9eb0a8p+6f,  0x1.d0f4aap+6f,
+    -0x1.ab6152p+5f, -0x1.46b80ep+6f, -0x1.46ba88p+6f, -0x1.52e6cp+6f, -0x1.9eb0a8p+6f, -0x1.d0f4aap+6f,
+};
 
 // Inputs on which a kernel variant that does not match the running C library
 // shows it: each function's edge classes and branch boundaries, and the
@@ -46,6 +50,8 @@ inline constexpr float expfBuildDependentInputs[] = { 0x1.04845ep+5f, -0x1.f8cbb
 inline constexpr float kernelProbeInputs[] = {
     0x1.04845ep+5f,
     -0x1.f8cbb2p+5f,
+    0x1.ab6152p+5f,
+    -0x1.46b80ep+6f,
     // Signed zeros, subnormals, tiny, huge, infinities and NaNs (the
     // library returns x + x for them, keeping payload and sign).
     0.0f,
@@ -84,6 +90,16 @@ inline constexpr float kernelProbeInputs[] = {
     128.0f,
     -149.5f,
     -150.0f,
+    // sinf: the direct branch, each quadrant, the library's own range.
+    0x1p-13f,
+    0.74999994f,
+    0.75f,
+    2.3561945f,
+    3.9269907f,
+    5.497787f,
+    6.2831855f,
+    -119.99999f,
+    120.0f,
 };
 
 LaneKernelList sse2LaneKernels() noexcept;

@@ -43,6 +43,8 @@
 
 #include "Lanes.h"
 
+#include <math.h>
+
 #include <immintrin.h>
 
 namespace tesk::TESK_LANES_ISA
@@ -414,6 +416,80 @@ inline FloatLanes expLanes (FloatLanes x) noexcept
     if (anySet (isAtLeast (bitsOf (x) & INT32_MAX, 0x42b00000))) // |x| >= 88 or NaN
         result = outsideRange (x, result, isAbove (x, 0x1.62e42ep6f), isBelow (x, -0x1.9fe368p6f),
                                isBelow (x, -0x1.9d1d9ep6f));
+    return result;
+}
+
+namespace laneMathDetail
+{
+// sin's two polynomials in double on the reduced argument x (x2 = x * x):
+// x + s1 x^3 + s2 x^5 + s3 x^7 and c0 + c1 x^2 + ... + c4 x^8, in the
+// library's order of operations.
+template <bool fused>
+inline DoubleLanes sinPolynomial (DoubleLanes x, DoubleLanes x2) noexcept
+{
+    const DoubleLanes x3 = x * x2;
+    const DoubleLanes s1 =
+        multiplyAdd<fused> (x2, broadcastDouble (-0x1.994eb3774cf24p-13), broadcastDouble (0x1.1107605230bc4p-7));
+    const DoubleLanes x7 = x3 * x2;
+    const DoubleLanes s = multiplyAdd<fused> (x3, broadcastDouble (-0x1.555545995a603p-3), x);
+    return multiplyAdd<fused> (x7, s1, s);
+}
+
+template <bool fused>
+inline DoubleLanes cosPolynomial (DoubleLanes x2) noexcept
+{
+    const DoubleLanes x4 = x2 * x2;
+    const DoubleLanes c2 =
+        multiplyAdd<fused> (x2, broadcastDouble (0x1.99343027bf8c3p-16), broadcastDouble (-0x1.6c087e89a359dp-10));
+    const DoubleLanes c1 = multiplyAdd<fused> (x2, broadcastDouble (-0x1.ffffffd0c621cp-2), broadcastDouble (1.0));
+    const DoubleLanes x6 = x4 * x2;
+    const DoubleLanes c = multiplyAdd<fused> (x4, broadcastDouble (0x1.55553e1068f19p-5), c1);
+    return multiplyAdd<fused> (x6, c2, c);
+}
+
+inline float librarySin (float x) noexcept
+{
+    return ::sinf (x);
+}
+} // namespace laneMathDetail
+
+// glibc's sinf (the ARM optimized-routines algorithm: in double, reduction
+// by n pi/2, then the sine or the cosine polynomial) for |x| < 120, which
+// covers the drift's 2 pi phase. Lanes beyond, infinite or NaN call the C
+// library, lane by lane.
+template <bool fused>
+inline FloatLanes sinLanes (FloatLanes x) noexcept
+{
+    using namespace laneMathDetail;
+
+    const IntLanes magnitudeBits = bitsOf (x) & INT32_MAX;
+    const DoubleLanes xd = __builtin_convertvector(x, DoubleLanes);
+
+    // n = x / (pi/2) rounded, from x 2^24 / (pi/2) truncated and shifted
+    // down; below |x| = 0.75 n is 0, as the library's direct branch has it.
+    const DoubleLanes scaled = xd * 0x1.45f306dc9c883p+23;
+    const IntLanes n = (__builtin_convertvector(scaled, IntLanes) + 0x800000) >> 24;
+    const Int64Lanes wideN = __builtin_convertvector(n, Int64Lanes);
+    const DoubleLanes nd = __builtin_convertvector(n, DoubleLanes);
+    const DoubleLanes halfPi = broadcastDouble (0x1.921fb54442d18p+0);
+    const DoubleLanes reduced = fused ? multiplyAdd<fused> (-nd, halfPi, xd) : xd - nd * halfPi;
+
+    // sin(r + n pi/2): sin(r), cos(r), -sin(r), -cos(r) by n mod 4.
+    const DoubleLanes x2 = reduced * reduced;
+    const Uint64Lanes flipSine = bitCast<Uint64Lanes> ((wideN + 1) & 2) << 62;
+    const DoubleLanes sine =
+        sinPolynomial<fused> (bitCast<DoubleLanes> (bitCast<Uint64Lanes> (reduced) ^ flipSine), x2);
+    const Uint64Lanes flipCosine = bitCast<Uint64Lanes> (wideN & 2) << 62;
+    const DoubleLanes cosine = bitCast<DoubleLanes> (bitCast<Uint64Lanes> (cosPolynomial<fused> (x2)) ^ flipCosine);
+    const Int64Lanes odd = -(wideN & 1);
+    const DoubleLanes y =
+        bitCast<DoubleLanes> ((odd & bitCast<Int64Lanes> (cosine)) | (~odd & bitCast<Int64Lanes> (sine)));
+
+    FloatLanes result = __builtin_convertvector(y, FloatLanes);
+    result = choose (isBelow (magnitudeBits, 0x39800000), x, result); // |x| < 2^-12: x itself
+    const IntLanes beyond = isAtLeast (magnitudeBits, 0x42f00000);    // |x| >= 120, infinite or NaN
+    if (anySet (beyond))
+        result = choose (beyond, perLane<librarySin> (x), result);
     return result;
 }
 

@@ -164,7 +164,7 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         functions.push_back (argv[i]);
     if (functions.empty())
-        functions = { "tanhf", "exp2f", "expf" };
+        functions = { "tanhf", "exp2f", "expf", "sinf" };
     int failures = 0;
     for (const bool flushDenormals : { false, true })
     {

@@ -64,6 +64,13 @@ constexpr float boundaries[] = {
     -149.0f,        // exp2f: towards the smallest subnormal
     -150.0f,        // exp2f: zero from here
     0x1p127f,
+    0x1p-12f,       // sin: below, sin(x) = x
+    0.75f,          // sin: reduction by n pi/2 from here
+    0x1.921fb6p-1f, // sin: n = 1 from pi/4 on
+    0x1.2d97c8p+1f, // sin: n = 2
+    0x1.f6a7a2p+1f, // sin: n = 3
+    0x1.5fdbbep+2f, // sin: n = 4
+    120.0f,         // sin: the library's long reduction from here
 };
 
 std::vector<float> sampledInputs()
@@ -177,12 +184,19 @@ void PrintTo (const KernelCase& c, std::ostream* os)
     *os << c.name;
 }
 
-bool isExpfBuildDependent (float x) noexcept
+// Inputs on which the library's own FMA and plain builds of the function
+// differ.
+bool isBuildDependent (const std::string& function, float x) noexcept
 {
-    for (const float input : tesk::expfBuildDependentInputs)
-        if (toBits (input) == toBits (x))
-            return true;
-    return false;
+    const auto contains = [x] (const auto& inputs)
+    {
+        for (const float input : inputs)
+            if (toBits (input) == toBits (x))
+                return true;
+        return false;
+    };
+    return (function == "expf" && contains (tesk::expfBuildDependentInputs))
+           || (function == "sinf" && contains (tesk::sinfBuildDependentInputs));
 }
 
 class LaneKernelAgainstLibrary : public ::testing::TestWithParam<KernelCase>
@@ -201,17 +215,18 @@ TEST_P (LaneKernelAgainstLibrary, GivesTheLibrarysBitsOnSampledInputs)
     const auto list = c.avx2 ? tesk::avx2LaneKernels() : tesk::sse2LaneKernels();
     auto variants = variantsTheLibraryMatches (list, c.function);
     // The SSE2 compilation has no fused kernels. Where the library runs its
-    // FMA build, the plain expf kernel is held to it everywhere but on the
-    // inputs where the library's own two builds differ.
+    // FMA build, the plain expf and sinf kernels are held to it everywhere
+    // but on the inputs where the library's own two builds differ.
     bool skipBuildDependent = false;
-    if (variants.empty() && c.function == "expf" && ! c.avx2)
+    if (variants.empty() && (c.function == "expf" || c.function == "sinf") && ! c.avx2)
     {
         for (int k = 0; k < list.count; ++k)
             if (list.kernels[k].name == c.function)
                 variants.push_back (list.kernels[k]);
         skipBuildDependent = true;
-        std::cout << "The library runs its FMA build of expf; the SSE2 kernel is compared on every input except "
-                     "the ones where that build differs from the plain one.\n";
+        std::cout << "The library runs its FMA build of " << c.function
+                  << "; the SSE2 kernel is compared on every input except the ones where that build differs from "
+                     "the plain one.\n";
     }
     ASSERT_FALSE (variants.empty()) << "no " << list.instructionSet << " variant of " << c.function
                                     << " agrees with the library on the probe inputs";
@@ -224,7 +239,7 @@ TEST_P (LaneKernelAgainstLibrary, GivesTheLibrarysBitsOnSampledInputs)
         for (std::size_t i = 0; i < in.size(); ++i)
         {
             const float expected = kernel.library (in[i]);
-            if (toBits (out[i]) == toBits (expected) || (skipBuildDependent && isExpfBuildDependent (in[i])))
+            if (toBits (out[i]) == toBits (expected) || (skipBuildDependent && isBuildDependent (c.function, in[i])))
                 continue;
             if (++mismatches <= 5)
                 ADD_FAILURE() << list.instructionSet << ' ' << kernel.name << " (" << std::hexfloat << in[i]
@@ -239,7 +254,7 @@ std::vector<KernelCase> kernelCases()
 {
     std::vector<KernelCase> cases;
     for (const bool avx2 : { false, true })
-        for (const char* function : { "tanh", "exp2", "exp" })
+        for (const char* function : { "tanh", "exp2", "exp", "sin" })
             for (const bool flushDenormals : { false, true })
                 cases.push_back ({ std::string (avx2 ? "Avx2_" : "Sse2_") + function
                                        + (flushDenormals ? "_FlushToZero" : "_DefaultMode"),
@@ -271,7 +286,7 @@ TEST (LaneKernelProbes, TellExpfsFusedAndPlainBuildsApart)
 //==============================================================================
 // glibc's results on the inputs above, recorded on Linux with glibc 2.36 as
 // FNV-1a digests of the result bits in input order (the inputs on which
-// expf's two builds differ left out), so that the kernels can be held to
+// the library's two builds differ left out), so that the kernels can be held to
 // glibc where it is not the C library: under Wine the kernels must give the
 // same digests. On glibc the library is checked against them too, which
 // keeps the record honest; a mismatch there prints the digest to record.
@@ -283,19 +298,21 @@ struct RecordedDigest
 };
 
 constexpr RecordedDigest glibcDigests[] = {
-    { "tanhf", false, 0x55c0eb622447fab6u }, { "tanhf", true, 0xce89e039e776e413u },
-    { "exp2f", false, 0x030ecfcb97d18c65u }, { "exp2f", true, 0xf2e76fd7babaec21u },
-    { "expf", false, 0x33ae16c693e274cfu },  { "expf", true, 0xffdafe28b3924572u },
+    { "tanhf", false, 0x5cc5cc549b14bf4au }, { "tanhf", true, 0x26d98345603fcb51u },
+    { "exp2f", false, 0x17a2b51d8e78f74eu }, { "exp2f", true, 0x86d04a0b37da71c6u },
+    { "expf", false, 0xd0775dad99531691u },  { "expf", true, 0x6f54a435a32bf9eau },
+    { "sinf", false, 0xb23eecbd3917d78bu },  { "sinf", true, 0xb23eecbd3917d78bu },
 };
 
+// sinf's lanes beyond 120 call the C library: those inputs are left out.
 template <typename Function>
-uint64_t digestOf (const std::vector<float>& in, Function resultsOf)
+uint64_t digestOf (const std::string& function, const std::vector<float>& in, Function resultsOf)
 {
     const auto out = resultsOf (in);
     uint64_t digest = 0xcbf29ce484222325u;
     for (std::size_t i = 0; i < in.size(); ++i)
     {
-        if (isExpfBuildDependent (in[i]))
+        if (isBuildDependent (function, in[i]) || (function == "sinf" && ! (std::fabs (in[i]) < 120.0f)))
             continue;
         digest = (digest ^ toBits (out[i])) * 0x100000001b3u;
     }
@@ -326,7 +343,7 @@ TEST_P (LaneKernelAgainstRecord, GivesGlibcsResultsOnEveryPlatform)
             if (list.kernels[k].name == c.function)
             {
                 const auto function = list.kernels[k].library;
-                const uint64_t actual = digestOf (in,
+                const uint64_t actual = digestOf (c.function, in,
                                                   [function] (const std::vector<float>& x)
                                                   {
                                                       std::vector<float> y (x.size());
@@ -348,7 +365,8 @@ TEST_P (LaneKernelAgainstRecord, GivesGlibcsResultsOnEveryPlatform)
         if (name != c.function && name != c.function + " fused")
             continue;
         ++variants;
-        EXPECT_EQ (digestOf (in, [&kernel] (const std::vector<float>& x) { return overArray (kernel, x); }), recorded)
+        EXPECT_EQ (digestOf (c.function, in, [&kernel] (const std::vector<float>& x) { return overArray (kernel, x); }),
+                   recorded)
             << list.instructionSet << ' ' << name;
     }
     EXPECT_GT (variants, 0);
