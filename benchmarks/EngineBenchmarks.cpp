@@ -121,7 +121,8 @@ void BM_EightVoices_Block512 (benchmark::State& state)
                                                    : std::string (path == tesk::LanePath::avx2 ? "avx2" : "sse2")
                                                          + " tanh:" + (report.tanhKernel ? "kernel" : "library")
                                                          + " exp:" + std::to_string (report.expKernel)
-                                                         + " exp2:" + std::to_string (report.exp2Kernel));
+                                                         + " exp2:" + std::to_string (report.exp2Kernel)
+                                                         + " sin:" + std::to_string (report.sinKernel));
     state.counters["realtime"] =
         benchmark::Counter (static_cast<double> (blockSize) / benchRate, benchmark::Counter::kIsIterationInvariantRate);
 }

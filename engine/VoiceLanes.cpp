@@ -109,7 +109,7 @@ LaneMathReport laneMathReport (LanePath path) noexcept
         c = paths().sse2;
     else if (path == LanePath::avx2)
         c = paths().avx2;
-    return { c.tanhKernel, c.expKernel, c.exp2Kernel };
+    return { c.tanhKernel, c.expKernel, c.exp2Kernel, c.sinKernel };
 }
 
 } // namespace tesk

@@ -66,6 +66,7 @@ struct LaneMathReport
     bool tanhKernel = false;
     int32_t expKernel = 0; // 0 library, 1 plain double, 2 fused multiply-add
     int32_t exp2Kernel = 0;
+    int32_t sinKernel = 0;
 };
 
 LaneMathReport laneMathReport (LanePath path) noexcept;

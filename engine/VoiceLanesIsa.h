@@ -17,6 +17,7 @@ struct Choice
     bool tanhKernel = false;
     int32_t expKernel = 0;
     int32_t exp2Kernel = 0;
+    int32_t sinKernel = 0;
 };
 
 #define TESK_DECLARE_LANE_PATH(isa)                                                                                    \

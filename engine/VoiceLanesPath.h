@@ -22,7 +22,7 @@ using tesk::TESK_LANES_ISA::numLanes;
 
 tesk::TESK_LANES_ISA::MathChoice toMath (const Choice& c) noexcept
 {
-    return { c.tanhKernel, c.expKernel, c.exp2Kernel };
+    return { c.tanhKernel, c.expKernel, c.exp2Kernel, c.sinKernel };
 }
 
 // True when the kernel gives the C library's bits on every probe input: the
@@ -101,6 +101,12 @@ Choice probe() noexcept
         c.expKernel = 1;
     if (c.exp2Kernel == 0 && agreesInBothModes ([] (FloatLanes x) { return exp2Lanes<false> (x); }, d::libraryExp2))
         c.exp2Kernel = 1;
+#ifdef __FMA__
+    if (agreesInBothModes ([] (FloatLanes x) { return sinLanes<true> (x); }, d::librarySin))
+        c.sinKernel = 2;
+#endif
+    if (c.sinKernel == 0 && agreesInBothModes ([] (FloatLanes x) { return sinLanes<false> (x); }, d::librarySin))
+        c.sinKernel = 1;
     return c;
 }
 

@@ -28,6 +28,7 @@ struct MathChoice
     bool tanhKernel = false;
     int32_t expKernel = 0; // 0 library, 1 plain, 2 fused
     int32_t exp2Kernel = 0;
+    int32_t sinKernel = 0;
 };
 
 namespace detail
@@ -52,6 +53,17 @@ inline float libraryExp2 (float x) noexcept
 inline float librarySin (float x) noexcept
 {
     return std::sin (x);
+}
+
+inline FloatLanes sine (int32_t kernel, FloatLanes x) noexcept
+{
+#ifdef __FMA__
+    if (kernel == 2)
+        return sinLanes<true> (x);
+#endif
+    if (kernel == 1)
+        return sinLanes<false> (x);
+    return perLane<librarySin> (x);
 }
 
 struct LaneMath
@@ -544,8 +556,9 @@ template <typename Math>
 class Run
 {
 public:
-    Run (const Math& mathToUse, Voice* const (&voicesToRender)[numLanes]) noexcept
+    Run (const Math& mathToUse, int32_t sinKernelToUse, Voice* const (&voicesToRender)[numLanes]) noexcept
         : math (mathToUse),
+          sinKernel (sinKernelToUse),
           voices (voicesToRender),
           s (voicesToRender[0]->settings),
           k (makeRunConstants (*voicesToRender[0]))
@@ -655,6 +668,8 @@ private:
 
         float phaseFast = lanes.driftPhaseFast[0];
         float phaseSlow = lanes.driftPhaseSlow[0];
+        alignas (32) float argumentsFast[DriftAhead::length] = {};
+        alignas (32) float argumentsSlow[DriftAhead::length] = {};
         for (int i = 0; i < drift.size; ++i)
         {
             phaseFast += k.driftFastStep;
@@ -665,7 +680,18 @@ private:
                 phaseSlow -= 1.0f;
             drift.phaseFast[i] = phaseFast;
             drift.phaseSlow[i] = phaseSlow;
-            drift.value[i] = (std::sin (twoPi * phaseSlow) * 0.3f + std::sin (twoPi * phaseFast)) * k.driftDepth;
+            argumentsFast[i] = twoPi * phaseFast;
+            argumentsSlow[i] = twoPi * phaseSlow;
+        }
+
+        // Eight samples' sines at a time, the lanes here being time.
+        for (int i = 0; i < drift.size; i += numLanes)
+        {
+            FloatLanes fast, slow;
+            std::memcpy (&fast, argumentsFast + i, sizeof (fast));
+            std::memcpy (&slow, argumentsSlow + i, sizeof (slow));
+            const FloatLanes value = (sine (sinKernel, slow) * 0.3f + sine (sinKernel, fast)) * k.driftDepth;
+            std::memcpy (drift.value + i, &value, sizeof (value));
         }
     }
 
@@ -707,8 +733,8 @@ private:
             FloatLanes phaseSlow = lanes.driftPhaseSlow + k.driftSlowStep;
             phaseSlow = phaseSlow >= 1.0f ? phaseSlow - 1.0f : phaseSlow;
             lanes.driftPhaseSlow = phaseSlow;
-            const FloatLanes sinSlow = perLane<librarySin> (twoPi * phaseSlow);
-            const FloatLanes sinFast = perLane<librarySin> (twoPi * phaseFast);
+            const FloatLanes sinSlow = sine (sinKernel, twoPi * phaseSlow);
+            const FloatLanes sinFast = sine (sinKernel, twoPi * phaseFast);
             f.drift = (sinSlow * 0.3f + sinFast) * k.driftDepth;
         }
 
@@ -894,6 +920,7 @@ private:
     }
 
     const Math math;
+    const int32_t sinKernel;
     Voice* const (&voices)[numLanes];
     const SynthSettings& s;
     const RunConstants k;
@@ -910,9 +937,9 @@ private:
 };
 
 template <typename Math>
-void renderRun (const Math& math, Voice* const (&voices)[numLanes], float* sums, int count) noexcept
+void renderRun (const Math& math, int32_t sinKernel, Voice* const (&voices)[numLanes], float* sums, int count) noexcept
 {
-    Run<Math> run (math, voices);
+    Run<Math> run (math, sinKernel, voices);
     run.render (sums, count);
 }
 
@@ -961,13 +988,13 @@ inline void renderVoiceSums (const MathChoice& choice, Voice* const (&voices)[nu
     const bool kernels = choice.tanhKernel && choice.expKernel != 0 && choice.exp2Kernel != 0;
 #ifdef __FMA__
     if (kernels && choice.expKernel == 2 && choice.exp2Kernel == 2)
-        return detail::renderRun (detail::FixedLaneMath<true, 2, 2> {}, voices, sums, count);
+        return detail::renderRun (detail::FixedLaneMath<true, 2, 2> {}, choice.sinKernel, voices, sums, count);
     if (kernels && choice.expKernel == 1 && choice.exp2Kernel == 2)
-        return detail::renderRun (detail::FixedLaneMath<true, 1, 2> {}, voices, sums, count);
+        return detail::renderRun (detail::FixedLaneMath<true, 1, 2> {}, choice.sinKernel, voices, sums, count);
 #endif
     if (kernels && choice.expKernel == 1 && choice.exp2Kernel == 1)
-        return detail::renderRun (detail::FixedLaneMath<true, 1, 1> {}, voices, sums, count);
-    detail::renderRun (detail::LaneMath { choice }, voices, sums, count);
+        return detail::renderRun (detail::FixedLaneMath<true, 1, 1> {}, choice.sinKernel, voices, sums, count);
+    detail::renderRun (detail::LaneMath { choice }, choice.sinKernel, voices, sums, count);
 }
 
 inline void saturate (const MathChoice& choice, float* samples, int count, float drive) noexcept
