@@ -33,10 +33,10 @@
 //
 // Which variant the running library uses is for the caller to find out, by
 // comparing the kernels with the library on kernelProbeInputs
-// (LaneKernelTable.h), which holds inputs where the two builds differ. A CPU
-// whose library runs the FMA build while the code runs the SSE2 compilation
-// (FMA without AVX2, or FMA4) gets no matching expf or sinf kernel: call the
-// library there.
+// (LaneKernelTable.h), which holds inputs where the two builds differ. Where
+// the library runs a fused build and the code the SSE2 compilation (which
+// has no fused kernels), no expf or sinf kernel matches: call the library
+// there.
 //
 // Speed: tanh is a chain of about forty dependent steps with two divisions,
 // which sets the latency of the filter's five tanh calls per sample; every
