@@ -28,7 +28,7 @@
 //   inputs: `fused` selects that variant. It exists only where this
 //   compilation has FMA; everything else is plain arithmetic (the engine
 //   compiles with -ffp-contract=off, so no other operation is fused).
-// - sin: the same author's sinf, in double: reduction by n pi/2, then a sine
+// - sin: ARM's optimized-routines sinf, in double: reduction by n pi/2, a sine
 //   or cosine polynomial chosen by n; it too has an FMA build (`fused`).
 //
 // Which variant the running library uses is for the caller to find out, by
