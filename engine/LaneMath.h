@@ -1,7 +1,8 @@
 #pragma once
 
-// tanh, exp2 and exp over eight lanes, giving bit for bit what the scalar
-// engine gets from Debian 12's C library (glibc 2.36) for every float input.
+// tanh, exp2, exp and sin over eight lanes, giving bit for bit what the
+// scalar engine gets from Debian 12's C library (glibc 2.36) for every float
+// input (sin: for |x| < 120; beyond, it calls the library lane by lane).
 //
 // The voice's sound is defined by the library calls it makes, so a faster
 // path may only replace them by code that rounds at the same places: each
@@ -27,10 +28,15 @@
 //   inputs: `fused` selects that variant. It exists only where this
 //   compilation has FMA; everything else is plain arithmetic (the engine
 //   compiles with -ffp-contract=off, so no other operation is fused).
+// - sin: ARM's optimized-routines sinf, in double: reduction by n pi/2, a sine
+//   or cosine polynomial chosen by n; it too has an FMA build (`fused`).
 //
 // Which variant the running library uses is for the caller to find out, by
 // comparing the kernels with the library on kernelProbeInputs
-// (LaneKernelTable.h), which holds inputs where the two builds differ.
+// (LaneKernelTable.h), which holds inputs where the two builds differ. Where
+// the library runs a fused build and the code the SSE2 compilation (which
+// has no fused kernels), no expf or sinf kernel matches: call the library
+// there.
 //
 // Speed: tanh is a chain of about forty dependent steps with two divisions,
 // which sets the latency of the filter's five tanh calls per sample; every
