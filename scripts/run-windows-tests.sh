@@ -160,11 +160,17 @@ while IFS=$'\t' read -r name program directory; do
 done <"$LIST"
 wait
 
+# A job that left no result (killed from outside) counts as one failure.
 passed=0 failed=0
-for result in "$WORK"/*.result; do
-    read -r p f <"$result"
+while IFS=$'\t' read -r name program directory; do
+    if [ -f "$WORK/$name.result" ]; then
+        read -r p f <"$WORK/$name.result"
+    else
+        echo "windows: $name: no result"
+        p=0 f=1
+    fi
     passed=$((passed + p)) failed=$((failed + f))
-done
+done < <(cat "$LIST"; printf 'ctest\n')
 starts=0
 if [ -f "$WORK/starts" ]; then
     starts=$(wc -l <"$WORK/starts")
