@@ -35,7 +35,10 @@ say() {
 }
 
 # Counts the cases of a GoogleTest report; prints "passed failed". A case that
-# started and never ended (the program crashed or hung in it) failed.
+# started and never ended (the program crashed or hung in it) failed. Only
+# the standard output is read: what the program writes to its error output
+# (JUCE's assertion messages, Wine's own) is kept apart, since in one file it
+# would land inside GoogleTest's lines and break them.
 count_cases() {
     awk '
         /^\[ RUN      \] /                          { started++ }
@@ -51,7 +54,7 @@ count_cases() {
 
 run_program() {
     name=$1 program=$2 directory=$3
-    log="$WORK/$name.log"
+    log="$WORK/$name.log" errors="$WORK/$name.errors"
     if [ ! -f "$program" ]; then
         printf 'windows: %s: 0 passed, 1 failed (not built: %s is missing)\n' "$name" "$program" | say
         echo "0 1" >"$WORK/$name.result"
@@ -61,21 +64,22 @@ run_program() {
         began=$(date +%s)
         (cd "$directory" &&
             timeout -k 30 "$TIMEOUT" "$WINE_RUN" "$program" \
-                --gtest_color=no --gtest_print_time=1) </dev/null >"$log.raw" 2>&1
+                --gtest_color=no --gtest_print_time=1) </dev/null >"$log.raw" 2>"$errors.raw"
         status=$?
         seconds=$(($(date +%s) - began))
         echo "$name" >>"$WORK/starts"
         tr -d '\r' <"$log.raw" >"$log"
-        rm -f "$log.raw"
+        tr -d '\r' <"$errors.raw" >"$errors"
+        rm -f "$log.raw" "$errors.raw"
         if grep -q '^\[==========\] ' "$log"; then
             break
         fi
         {
             printf 'windows: WINE FAILED TO START %s: no GoogleTest output, exit status %s after %s s' \
                 "$name" "$status" "$seconds"
-            if [ -s "$log" ]; then
+            if [ -s "$log" ] || [ -s "$errors" ]; then
                 echo "; it printed:"
-                sed 's/^/    /' "$log"
+                cat "$log" "$errors" | sed 's/^/    /'
             else
                 echo "; it printed nothing"
             fi
@@ -107,6 +111,10 @@ run_program() {
     {
         echo "----- $name -----"
         cat "$log"
+        if [ -s "$errors" ]; then
+            echo "----- $name, on its error output -----"
+            cat "$errors"
+        fi
         echo "windows: $name: $passed passed, $failed failed in $seconds s$verdict"
         echo
     } | say

@@ -39,6 +39,8 @@ fake never_starts "echo 'wine: could not load kernel32.dll, status c0000135' >&2
 fake crashes "$banner; $(declare -f ok); ok A.One
     echo '[ RUN      ] A.Two'; echo '[  FAILED  ] A.Two (2 ms)'; echo '[ RUN      ] A.Three'; exit 3"
 fake ends_badly "$banner; $(declare -f ok); ok A.One; echo '[  PASSED  ] 1 test.'; exit 3"
+fake writes_to_stderr "$banner; echo '[ RUN      ] A.One'; printf '[       OK'
+    echo 'JUCE Assertion failure in Somewhere.h:12' >&2; echo ' ] A.One (1 ms)'"
 fake hangs "$banner; echo '[ RUN      ] A.Slow'; sleep 60"
 
 # name, cases passed, cases failed, starts
@@ -48,6 +50,7 @@ starts_second_time 1 0 2
 never_starts 0 1 2
 crashes 1 2 1
 ends_badly 1 1 1
+writes_to_stderr 1 0 1
 hangs 0 1 1
 missing 0 1 0"
 
@@ -81,8 +84,9 @@ check "grep -q '^windows: other tests: 1 passed, 1 failed' '$work/log'" "ctest's
 check "[ \$(grep -c '^windows: WINE FAILED TO START never_starts' '$work/log') = 2 ]" \
     "each failed start is reported"
 check "grep -q 'could not load kernel32.dll' '$work/log'" "Wine's own error text is shown"
+check "grep -q '^JUCE Assertion failure in Somewhere.h:12$' '$work/log'" "the error output is shown"
 check "grep -q '^\[       OK \] A.One (1 ms)$' '$work/log'" "the cases' own lines are in the log, CR removed"
-check "[ \"\$(tail -n 1 '$work/log')\" = 'windows: 8 passed, 9 failed' ]" "the closing line counts every case"
+check "[ \"\$(tail -n 1 '$work/log')\" = 'windows: 9 passed, 9 failed' ]" "the closing line counts every case"
 check "[ $status != 0 ]" "a failed case fails the run"
 
 # A run where the only trouble is one failed start passes.
