@@ -5,6 +5,10 @@
 #   starts_and_quits.sh <program> [launcher]
 # With a launcher (the Windows build's Wine wrapper) the program is started
 # through it and closed as Windows closes programs: taskkill sends WM_CLOSE.
+# That message must wait for the program's window: sent to a program still
+# starting (a few seconds are not always enough under load), it reaches only
+# JUCE's hidden message window, and the program neither quits nor closes on
+# any later WM_CLOSE.
 set -eu
 program="$1"
 launcher="${2:-}"
@@ -24,7 +28,24 @@ HOME="$home" xvfb-run -a -s "-screen 0 1920x1200x24" sh -c '
         echo "the program stopped on its own"; cat "$HOME/out.log"; exit 1
     fi
     if [ -n "$launcher" ]; then
+        title=$(basename "$program" .exe)
+        if ! timeout 120 xdotool search --sync --onlyvisible --name "^$title\$" > /dev/null 2>&1; then
+            echo "no window \"$title\" after 120 s"; cat "$HOME/out.log"
+            "$launcher" taskkill /f /im "$(basename "$program")" > /dev/null 2>&1
+            exit 1
+        fi
         "$launcher" taskkill /im "$(basename "$program")" > /dev/null 2>&1
+        # A program that stays open is ended, rather than left for the
+        # test timeout.
+        waited=0
+        while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 60 ]; do
+            sleep 1; waited=$((waited + 1))
+        done
+        if kill -0 "$pid" 2>/dev/null; then
+            echo "still running 60 s after WM_CLOSE"; cat "$HOME/out.log"
+            "$launcher" taskkill /f /im "$(basename "$program")" > /dev/null 2>&1
+            exit 1
+        fi
     else
         kill -INT "$pid"
     fi
