@@ -177,6 +177,11 @@ while IFS=$'\t' read -r name program directory; do
         echo "windows: $name: no result"
         p=0 f=1
     fi
+    if [ "$f" != 0 ]; then
+        label=$name
+        [ "$name" = ctest ] && label="other tests"
+        echo "windows: $label: $f failed (its report is above)"
+    fi
     passed=$((passed + p)) failed=$((failed + f))
 done < <(cat "$LIST"; printf 'ctest\n')
 starts=0
