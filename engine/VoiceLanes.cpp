@@ -3,6 +3,7 @@
 #include "VoiceLanesIsa.h"
 
 #include <cmath>
+#include <optional>
 
 namespace tesk
 {
@@ -64,38 +65,45 @@ LanePath fastestLanePath() noexcept
     return isLanePathAvailable (LanePath::avx2) ? LanePath::avx2 : LanePath::sse2;
 }
 
+namespace
+{
+// One instruction set's compilation with the kernels probed for it; null for
+// the scalar path.
+struct PathEntry
+{
+    const lanepath::Choice& choice;
+    void (*render) (const lanepath::Choice&, Voice* const (&)[numLaneVoices], float*, int) noexcept;
+    void (*saturate) (const lanepath::Choice&, float*, int, float) noexcept;
+};
+
+std::optional<PathEntry> entryFor (LanePath path) noexcept
+{
+#if TESK_HAVE_AVX2_PATH
+    if (path == LanePath::avx2 && paths().hasAvx2)
+        return PathEntry { paths().avx2, lanepath::avx2::renderVoiceSums, lanepath::avx2::saturate };
+#endif
+    if (path == LanePath::sse2 || path == LanePath::avx2)
+        return PathEntry { paths().sse2, lanepath::sse2::renderVoiceSums, lanepath::sse2::saturate };
+    return std::nullopt;
+}
+} // namespace
+
 void renderVoiceSums (LanePath path, Voice* const (&voices)[numLaneVoices], float* sums, int count) noexcept
 {
     if (count <= 0)
         return;
 
-#if TESK_HAVE_AVX2_PATH
-    if (path == LanePath::avx2 && paths().hasAvx2)
-    {
-        lanepath::avx2::renderVoiceSums (paths().avx2, voices, sums, count);
-        return;
-    }
-#endif
-    if (path == LanePath::sse2 || path == LanePath::avx2)
-    {
-        lanepath::sse2::renderVoiceSums (paths().sse2, voices, sums, count);
-        return;
-    }
-    renderScalar (voices, sums, count);
+    if (const auto entry = entryFor (path))
+        entry->render (entry->choice, voices, sums, count);
+    else
+        renderScalar (voices, sums, count);
 }
 
 void saturate (LanePath path, float* samples, int count, float drive) noexcept
 {
-#if TESK_HAVE_AVX2_PATH
-    if (path == LanePath::avx2 && paths().hasAvx2)
+    if (const auto entry = entryFor (path))
     {
-        lanepath::avx2::saturate (paths().avx2, samples, count, drive);
-        return;
-    }
-#endif
-    if (path == LanePath::sse2 || path == LanePath::avx2)
-    {
-        lanepath::sse2::saturate (paths().sse2, samples, count, drive);
+        entry->saturate (entry->choice, samples, count, drive);
         return;
     }
     for (int n = 0; n < count; ++n)
@@ -104,11 +112,8 @@ void saturate (LanePath path, float* samples, int count, float drive) noexcept
 
 LaneMathReport laneMathReport (LanePath path) noexcept
 {
-    lanepath::Choice c;
-    if (path == LanePath::sse2 || (path == LanePath::avx2 && ! paths().hasAvx2))
-        c = paths().sse2;
-    else if (path == LanePath::avx2)
-        c = paths().avx2;
+    const auto entry = entryFor (path);
+    const lanepath::Choice c = entry ? entry->choice : lanepath::Choice {};
     return { c.tanhKernel, c.expKernel, c.exp2Kernel, c.sinKernel };
 }
 
