@@ -3,8 +3,9 @@
 // The per-sample step of eight voices side by side, compiled once per
 // instruction set (VoiceLanesAvx2.cpp, VoiceLanesSse2.cpp).
 //
-// renderRun() mirrors Voice::renderSample() section by section, in the same
-// order and with the same operations, so the two can be read side by side.
+// Run mirrors Voice::renderSample() section by section (the numbered comments
+// are the scalar step's), with the same operations in the same order, so the
+// two can be read side by side.
 // Branches of the scalar code become lane selects: both sides are computed and
 // each lane keeps the one its own condition picks, which gives every lane the
 // scalar result. What the scalar code computes per sample but depends only on
