@@ -65,6 +65,13 @@ juce::int64 readWrappingInteger (const juce::var& value) noexcept
     return static_cast<juce::int64> (negative ? 0u - magnitude : magnitude);
 }
 
+// A property as a floating-point number. Its text is read here, not by
+// JUCE's conversion, which overflows an int on a long exponent.
+double readNumber (const juce::var& value) noexcept
+{
+    return value.isString() ? readStateNumber (value.toString().toRawUTF8()) : static_cast<double> (value);
+}
+
 Cable readCable (const juce::ValueTree& node) noexcept
 {
     Cable cable;
@@ -72,26 +79,31 @@ Cable readCable (const juce::ValueTree& node) noexcept
         static_cast<int32_t> (static_cast<juce::uint32> (readWrappingInteger (node.getProperty (sourceId, 0))));
     cable.destination =
         static_cast<int32_t> (static_cast<juce::uint32> (readWrappingInteger (node.getProperty (destinationId, 0))));
-    const auto depth = static_cast<float> (node.getProperty (depthId, 0.0));
+    const auto depth = static_cast<float> (readNumber (node.getProperty (depthId, 0.0)));
     cable.depth = std::isfinite (depth) ? depth : 0.0f;
     cable.colour = static_cast<uint32_t> (readWrappingInteger (node.getProperty (colourId, 0)));
     return cable;
 }
 
-// A "value" that is not a finite number would put NaN or infinity into a
-// parameter: such a value falls back to the parameter's default.
-void replaceNonFiniteValues (juce::ValueTree& tree)
+// Every "value" the parameter tree will read becomes the number read here,
+// so none of them reaches JUCE's conversion of text. It is stored as the
+// float the parameter takes, which keeps the next save of a value this
+// processor wrote byte for byte the same. A value that is not a finite float
+// would put NaN or infinity into a parameter: it falls back to the
+// parameter's default.
+void readParameterValues (juce::ValueTree& tree)
 {
     for (auto child : tree)
     {
         if (! child.hasType (paramType) || ! child.hasProperty (valueId))
             continue;
 
-        if (std::isfinite (static_cast<float> (child.getProperty (valueId))))
-            continue;
+        const auto* spec = findParameter (child.getProperty (idId).toString());
+        if (spec == nullptr)
+            continue; // not a parameter: the tree never reads it
 
-        if (const auto* spec = findParameter (child.getProperty (idId).toString()))
-            child.setProperty (valueId, spec->defaultValue, nullptr);
+        const auto value = static_cast<float> (readNumber (child.getProperty (valueId)));
+        child.setProperty (valueId, std::isfinite (value) ? value : spec->defaultValue, nullptr);
     }
 }
 
@@ -501,7 +513,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! tree.hasType (apvts.state.getType()))
         return;
 
-    replaceNonFiniteValues (tree);
+    readParameterValues (tree);
 
     std::vector<Cable> restored;
     for (const auto& node : tree.getChildWithName (patchesType))

@@ -1,6 +1,10 @@
 #include "StateText.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <limits>
+#include <system_error>
 
 namespace tesk
 {
@@ -227,6 +231,132 @@ bool isPlainStateXml (const char* text, std::size_t size) noexcept
                 break;
         }
     }
+}
+
+namespace
+{
+bool isDigit (char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+// JUCE keeps one digit more than a double needs, for the rounding; texts it
+// wrote itself never have more.
+constexpr int maxSignificantDigits = 18;
+
+// An exponent written with more digits saturates here: far beyond the
+// exponent of any finite double and beyond the count of digits any block can
+// hold, so that digits beyond the kept ones still scale the value exactly,
+// and far below the overflow of the arithmetic.
+constexpr long long exponentLimit = 1000000000000000;
+} // namespace
+
+double readStateNumber (const char* text) noexcept
+{
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+
+    if (text == nullptr)
+        return 0.0;
+
+    const char* p = text;
+    while (Scanner::isSpace (*p))
+        ++p;
+
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    // Each later character is looked at only after the one before it
+    // matched, so nothing past the terminating zero is read.
+    if (*p == 'n' || *p == 'N')
+        return (p[1] == 'a' || p[1] == 'A') && (p[2] == 'n' || p[2] == 'N') ? std::numeric_limits<double>::quiet_NaN()
+                                                                            : 0.0;
+    if (*p == 'i' || *p == 'I')
+        return (p[1] == 'n' || p[1] == 'N') && (p[2] == 'f' || p[2] == 'F') ? (negative ? -infinity : infinity) : 0.0;
+
+    // The text handed to the conversion: sign, kept digits with the point,
+    // exponent. Zeros after the point count among the kept digits, as they do
+    // for JUCE, so both convert the same digits.
+    char kept[1 + maxSignificantDigits + 1 + 1 + 8];
+    std::size_t length = 0;
+    if (negative)
+        kept[length++] = '-';
+
+    int significant = 0;
+    long long droppedIntegerDigits = 0;
+    bool afterPoint = false;
+    bool leadingZeros = false;
+    for (;; ++p)
+    {
+        if (isDigit (*p))
+        {
+            if (significant >= maxSignificantDigits)
+            {
+                if (! afterPoint)
+                    droppedIntegerDigits = std::min (droppedIntegerDigits + 1, exponentLimit);
+                continue;
+            }
+
+            if (! afterPoint && significant == 0 && *p == '0')
+            {
+                leadingZeros = true;
+                continue;
+            }
+
+            kept[length++] = *p;
+            ++significant;
+        }
+        else if (*p == '.' && ! afterPoint)
+        {
+            kept[length++] = '.';
+            afterPoint = true;
+        }
+        else
+        {
+            break;
+        }
+    }
+
+    if (significant == 0 && ! leadingZeros)
+        return 0.0;
+
+    long long exponent = droppedIntegerDigits;
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        const bool negativeExponent = *p == '-';
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        long long written = 0;
+        for (; isDigit (*p); ++p)
+            written = std::min (written * 10 + (*p - '0'), exponentLimit);
+        exponent += negativeExponent ? -written : written;
+    }
+
+    // JUCE's limits: outside them the digits do not matter.
+    if (exponent < std::numeric_limits<double>::min_exponent10 - 1)
+        return negative ? -0.0 : 0.0;
+    if (exponent > std::numeric_limits<double>::max_exponent10 + 1)
+        return negative ? -infinity : infinity;
+
+    if (exponent != 0)
+    {
+        kept[length++] = 'e';
+        length = static_cast<std::size_t> (std::to_chars (kept + length, kept + sizeof (kept), exponent).ptr - kept);
+    }
+
+    // from_chars rounds correctly, as the C library's strtod does, and knows
+    // no locale. Where strtod would convert nothing ("0", "-0", ".") it reads 0;
+    // where the result leaves the range of a double it reads what strtod
+    // returns there, infinity or zero with the sign of the text.
+    double value = 0.0;
+    const auto result = std::from_chars (kept, kept + length, value);
+    if (result.ec == std::errc::result_out_of_range)
+        return exponent > 0 ? (negative ? -infinity : infinity) : (negative ? -0.0 : 0.0);
+    if (result.ec != std::errc())
+        return 0.0;
+    return value;
 }
 
 } // namespace tesk

@@ -25,6 +25,13 @@ status=0
         ctest --output-on-failure --parallel "$JOBS" --timeout 1200
 ) || status=$?
 
+# The test programs again, built with sanitizers: AddressSanitizer and
+# UndefinedBehaviorSanitizer, then ThreadSanitizer (skipped when
+# ORVIK_SKIP_SANITIZERS=1).
+if [ "${ORVIK_SKIP_SANITIZERS:-0}" != 1 ]; then
+    "$ROOT/scripts/sanitize.sh" || status=$?
+fi
+
 if [ "${ORVIK_SKIP_WINDOWS:-0}" != 1 ]; then
     "$ROOT/scripts/build-windows.sh" || status=$?
 fi

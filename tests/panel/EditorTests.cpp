@@ -6,6 +6,7 @@
 #include "Palette.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,7 @@ juce::Rectangle<int> toPixels (juce::Rectangle<int> r, int width, int height)
 
 void pump (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    testsupport::runMessageLoop (milliseconds);
 }
 
 // Runs the message loop until the condition holds or two seconds have passed
@@ -533,6 +534,7 @@ TEST_F (EditorTest, PresetBoxListsTheFactoryBankAsCategorySlashName)
 
 TEST_F (EditorTest, OpeningShowsTheCurrentProgramWithoutReloadingIt)
 {
+    ORVIK_SKIP_WITHOUT_MESSAGE_LOOP();
     for (const int program : { 0, 7, 30 })
     {
         SCOPED_TRACE ("program " + std::to_string (program));
@@ -559,6 +561,7 @@ TEST_F (EditorTest, OpeningShowsTheCurrentProgramWithoutReloadingIt)
 
 TEST_F (EditorTest, ChoosingAnItemLoadsItsProgram)
 {
+    ORVIK_SKIP_WITHOUT_MESSAGE_LOOP();
     open();
     const auto& bank = tesk::getFactoryPresets();
     for (const int id : { 12, 31, 1, 2 })
@@ -579,6 +582,7 @@ TEST_F (EditorTest, ChoosingAnItemLoadsItsProgram)
 
 TEST_F (EditorTest, ArrowsStepThroughTheBankAndWrapAround)
 {
+    ORVIK_SKIP_WITHOUT_MESSAGE_LOOP();
     const struct
     {
         int startProgram;
@@ -606,6 +610,7 @@ TEST_F (EditorTest, ArrowsStepThroughTheBankAndWrapAround)
 
 TEST_F (EditorTest, ArrowLoadArrivesThroughTheBoxsAsynchronousChangeMessage)
 {
+    ORVIK_SKIP_WITHOUT_MESSAGE_LOOP();
     open();
     ASSERT_EQ (presetBox()->getSelectedId(), 1);
     button (nextIndex)->onClick();
@@ -616,6 +621,7 @@ TEST_F (EditorTest, ArrowLoadArrivesThroughTheBoxsAsynchronousChangeMessage)
 
 TEST_F (EditorTest, HostProgramChangeLeavesAnOpenEditorsSelection)
 {
+    ORVIK_SKIP_WITHOUT_MESSAGE_LOOP();
     open();
     ASSERT_EQ (presetBox()->getSelectedId(), 1);
     processor->setCurrentProgram (12);
@@ -631,6 +637,7 @@ TEST_F (EditorTest, HostProgramChangeLeavesAnOpenEditorsSelection)
 //==============================================================================
 TEST_F (EditorTest, CreditsButtonOpensTheCreditsBox)
 {
+    ORVIK_SKIP_WITHOUT_MESSAGE_LOOP();
     open();
     ASSERT_TRUE (openAlertWindows().empty());
 

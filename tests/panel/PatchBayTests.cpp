@@ -163,7 +163,7 @@ void pumpUntil (Condition&& condition)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + 2000;
     while (! condition() && juce::Time::getMillisecondCounter() <= deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        testsupport::runMessageLoop (10);
 }
 
 bool near (juce::Colour actual, juce::Colour expected, int tolerance)
@@ -577,6 +577,7 @@ TEST_F (PatchField, DraggedCableHueAdvancesWithEveryTimerTick)
 
 TEST_F (PatchField, TimerRunsOnTheMessageLoopAndRepaints)
 {
+    ORVIK_SKIP_WITHOUT_MESSAGE_LOOP();
     const juce::Point<float> end (300.0f, 120.0f);
     press (output (0));
     moveTo (end);

@@ -3,6 +3,8 @@
 // and on glibc malloc and its relatives as well, which JUCE's HeapBlock uses)
 // with versions that count calls made on a thread while that thread is armed.
 // The audio thread arms itself only for the duration of processBlock().
+// Under AddressSanitizer or ThreadSanitizer the allocator is the sanitizer's
+// and must stay so: there the sanitizer's allocation hooks do the counting.
 
 #include "PluginProcessor.h"
 #include "TestSupport.h"
@@ -25,7 +27,16 @@
 # include <malloc.h>
 #endif
 
-#if defined(__GLIBC__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+# define ORVIK_SANITIZER_ALLOCATOR 1
+// Declared by the sanitizers' allocator_interface.h, which GCC does not ship.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onAllocation) (const volatile void*, std::size_t),
+                                                          void (*onRelease) (const volatile void*));
+#else
+# define ORVIK_SANITIZER_ALLOCATOR 0
+#endif
+
+#if defined(__GLIBC__) && ! ORVIK_SANITIZER_ALLOCATOR
 extern "C"
 {
     void* __libc_malloc (std::size_t);
@@ -49,49 +60,64 @@ inline void countAllocation() noexcept
         allocations.fetch_add (1, std::memory_order_relaxed);
 }
 
-inline void countRelease (void* p) noexcept
+inline void countRelease (const volatile void* p) noexcept
 {
     if (armed && p != nullptr)
         releases.fetch_add (1, std::memory_order_relaxed);
 }
 
+#if ORVIK_SANITIZER_ALLOCATOR
+void onSanitizerAllocation (const volatile void*, std::size_t) noexcept
+{
+    countAllocation();
+}
+
+void onSanitizerRelease (const volatile void* p) noexcept
+{
+    countRelease (p);
+}
+
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onSanitizerAllocation, onSanitizerRelease);
+} // namespace
+#else
+
 // Windows frees aligned blocks with a function of their own, and delete does
 // not say which kind it gets: there every block is an aligned one.
 void* rawAllocateAligned (std::size_t size, std::size_t alignment) noexcept
 {
-#if defined(__GLIBC__)
+# if defined(__GLIBC__)
     return __libc_memalign (alignment, size == 0 ? 1 : size);
-#elif defined(_WIN32)
+# elif defined(_WIN32)
     return _aligned_malloc (size == 0 ? 1 : size,
                             alignment < alignof (std::max_align_t) ? alignof (std::max_align_t) : alignment);
-#else
+# else
     void* p = nullptr;
     return posix_memalign (&p, alignment < sizeof (void*) ? sizeof (void*) : alignment, size == 0 ? 1 : size) == 0
                ? p
                : nullptr;
-#endif
+# endif
 }
 
 void* rawAllocate (std::size_t size) noexcept
 {
-#if defined(__GLIBC__)
+# if defined(__GLIBC__)
     return __libc_malloc (size == 0 ? 1 : size);
-#elif defined(_WIN32)
+# elif defined(_WIN32)
     return rawAllocateAligned (size, alignof (std::max_align_t));
-#else
+# else
     return std::malloc (size == 0 ? 1 : size);
-#endif
+# endif
 }
 
 void rawFree (void* p) noexcept
 {
-#if defined(__GLIBC__)
+# if defined(__GLIBC__)
     __libc_free (p);
-#elif defined(_WIN32)
+# elif defined(_WIN32)
     _aligned_free (p);
-#else
+# else
     std::free (p);
-#endif
+# endif
 }
 
 void* allocateOrThrow (std::size_t size)
@@ -205,7 +231,7 @@ void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexce
     release (p);
 }
 
-#if defined(__GLIBC__)
+# if defined(__GLIBC__)
 // C allocation, counted the same way; everything else of glibc's allocator
 // (posix_memalign, valloc, ...) stays glibc's own and is freed through free().
 extern "C"
@@ -231,7 +257,8 @@ extern "C"
         __libc_free (p);
     }
 }
-#endif
+# endif
+#endif // ORVIK_SANITIZER_ALLOCATOR
 
 namespace
 {

@@ -513,6 +513,31 @@ std::vector<ValidBlockCase> validBlockCases()
               EXPECT_EQ (plainValue (restored, "seqLength"), 1.0f);
           } },
 
+        { "numbers whose digits overflow an int",
+          [] (const std::string& text)
+          {
+              auto t = withParamValue (text, "cutoff", "1e99999999999");
+              t = withParamValue (t, "decay", "-1e2147483648");
+              t = withParamValue (t, "lfoRate", "5e-99999999999");
+              t = withParamValue (t, "attack", "2" + std::string (400, '0') + "e-400");
+              t = withParamValue (t, "seqLength", "1" + std::string (5000, '0'));
+              return wrap (withPatches (
+                  t, "<PATCHES>" + cableElement ("depth=\"1e99999999999\"") + cableElement ("depth=\"-1e-99999999999\"")
+                         + cableElement ("depth=\"25" + std::string (3000, '0') + "e-3000\"") + "</PATCHES>"));
+          },
+          [] (PluginProcessor& restored, PluginProcessor&, const std::string&)
+          {
+              // Infinite values fall back to the default, zero is clamped
+              // into the range, and digits beyond the exponent still count.
+              for (const char* id : { "cutoff", "decay", "seqLength" })
+                  EXPECT_EQ (plainValue (restored, id), plainDefault (restored, id)) << id;
+              EXPECT_EQ (plainValue (restored, "lfoRate"),
+                         restored.apvts.getParameter ("lfoRate")->convertFrom0to1 (0.0f));
+              EXPECT_NEAR (plainValue (restored, "attack"), 2.0f, 1.0e-5f);
+              EXPECT_TRUE (sameCables (restored.getCables(), { makeCable (0, 0, 0.0f, 0u), makeCable (0, 0, -0.0f, 0u),
+                                                               makeCable (0, 0, 25.0f, 0u) }));
+          } },
+
         { "length field larger than the data", [] (const std::string& text) { return wrap (text, 0x7fffffffu); },
           [] (PluginProcessor& restored, PluginProcessor& donor, const std::string&)
           {
