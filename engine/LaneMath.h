@@ -58,16 +58,6 @@ namespace tesk::TESK_LANES_ISA
 
 namespace laneMathDetail
 {
-inline FloatLanes floatsFromBits (IntLanes bits) noexcept
-{
-    return bitCast<FloatLanes> (bits);
-}
-
-inline IntLanes bitsOf (FloatLanes x) noexcept
-{
-    return bitCast<IntLanes> (x);
-}
-
 inline IntLanes broadcastInt (int32_t value) noexcept
 {
     return IntLanes {} + value;
@@ -79,104 +69,6 @@ inline DoubleLanes broadcastDouble (double value) noexcept
 }
 
 constexpr int32_t signBit = INT32_MIN;
-
-// Comparisons and selects. With AVX each is one instruction on eight lanes.
-// Without it GCC splits arithmetic on the eight-lane types into SSE halves
-// but compiles comparisons and ?: lane by lane into scalar code (four times
-// slower overall), so here they go through the halves by hand.
-#ifdef __AVX__
-template <typename Lanes, typename Compare>
-inline IntLanes compare (Lanes a, Lanes b, Compare lanesCompare) noexcept
-{
-    return lanesCompare (a, b);
-}
-
-inline FloatLanes choose (IntLanes mask, FloatLanes ifTrue, FloatLanes ifFalse) noexcept
-{
-    return mask ? ifTrue : ifFalse;
-}
-
-inline IntLanes choose (IntLanes mask, IntLanes ifTrue, IntLanes ifFalse) noexcept
-{
-    return mask ? ifTrue : ifFalse;
-}
-
-inline bool anySet (IntLanes mask) noexcept
-{
-    return _mm256_movemask_ps (bitCast<__m256> (mask)) != 0;
-}
-#else
-template <typename Half>
-struct Halves
-{
-    Half low, high;
-};
-using FloatHalf = float __attribute__ ((vector_size (16)));
-using IntHalf = int32_t __attribute__ ((vector_size (16)));
-
-inline Halves<FloatHalf> halvesOf (FloatLanes x) noexcept
-{
-    return bitCast<Halves<FloatHalf>> (x);
-}
-
-inline Halves<IntHalf> halvesOf (IntLanes x) noexcept
-{
-    return bitCast<Halves<IntHalf>> (x);
-}
-
-template <typename Lanes, typename Compare>
-inline IntLanes compare (Lanes a, Lanes b, Compare halvesCompare) noexcept
-{
-    const auto x = halvesOf (a);
-    const auto y = halvesOf (b);
-    return bitCast<IntLanes> (Halves<IntHalf> { halvesCompare (x.low, y.low), halvesCompare (x.high, y.high) });
-}
-
-inline IntLanes choose (IntLanes mask, IntLanes ifTrue, IntLanes ifFalse) noexcept
-{
-    return (mask & ifTrue) | (~mask & ifFalse);
-}
-
-inline FloatLanes choose (IntLanes mask, FloatLanes ifTrue, FloatLanes ifFalse) noexcept
-{
-    return floatsFromBits (choose (mask, bitsOf (ifTrue), bitsOf (ifFalse)));
-}
-
-inline bool anySet (IntLanes mask) noexcept
-{
-    const auto x = halvesOf (floatsFromBits (mask));
-    return (_mm_movemask_ps (x.low) | _mm_movemask_ps (x.high)) != 0;
-}
-#endif
-
-template <typename Lanes, typename Scalar>
-inline IntLanes isBelow (Lanes a, Scalar b) noexcept
-{
-    return compare (a, Lanes {} + b, [] (auto x, auto y) { return x < y; });
-}
-
-template <typename Lanes, typename Scalar>
-inline IntLanes isAtMost (Lanes a, Scalar b) noexcept
-{
-    return compare (a, Lanes {} + b, [] (auto x, auto y) { return x <= y; });
-}
-
-template <typename Lanes, typename Scalar>
-inline IntLanes isAbove (Lanes a, Scalar b) noexcept
-{
-    return compare (a, Lanes {} + b, [] (auto x, auto y) { return x > y; });
-}
-
-template <typename Lanes, typename Scalar>
-inline IntLanes isAtLeast (Lanes a, Scalar b) noexcept
-{
-    return compare (a, Lanes {} + b, [] (auto x, auto y) { return x >= y; });
-}
-
-inline IntLanes isNaN (FloatLanes x) noexcept
-{
-    return compare (x, x, [] (auto a, auto b) { return a != b; });
-}
 
 // expm1(a) as fdlibm computes it in float, for the arguments tanh passes:
 // a = -2|x| for 2^-55 <= |x| < 1 and a = 2|x| for 1 <= |x| < 22, that is a
@@ -393,7 +285,7 @@ inline FloatLanes exp2Lanes (FloatLanes x) noexcept
     FloatLanes result = scaledPolynomial<fused> (r, twoToKOver32 (kBits), 0x1.c6af84b912394p-5, 0x1.ebfce50fac4f3p-3,
                                                  0x1.62e42ff0c52d6p-1);
 
-    if (anySet (isAtLeast (bitsOf (x) & INT32_MAX, 0x43000000))) // |x| >= 128 or NaN
+    if (anyLane (isAtLeast (bitsOf (x) & INT32_MAX, 0x43000000))) // |x| >= 128 or NaN
         result = outsideRange (x, result, isAtLeast (x, 128.0f), isAtMost (x, -150.0f), isBelow (x, -149.0f));
     return result;
 }
@@ -419,7 +311,7 @@ inline FloatLanes expLanes (FloatLanes x) noexcept
     FloatLanes result = scaledPolynomial<fused> (r, twoToKOver32 (kBits), 0x1.c6af84b912394p-5 / (n * n * n),
                                                  0x1.ebfce50fac4f3p-3 / (n * n), 0x1.62e42ff0c52d6p-1 / n);
 
-    if (anySet (isAtLeast (bitsOf (x) & INT32_MAX, 0x42b00000))) // |x| >= 88 or NaN
+    if (anyLane (isAtLeast (bitsOf (x) & INT32_MAX, 0x42b00000))) // |x| >= 88 or NaN
         result = outsideRange (x, result, isAbove (x, 0x1.62e42ep6f), isBelow (x, -0x1.9fe368p6f),
                                isBelow (x, -0x1.9d1d9ep6f));
     return result;
@@ -494,7 +386,7 @@ inline FloatLanes sinLanes (FloatLanes x) noexcept
     FloatLanes result = __builtin_convertvector(y, FloatLanes);
     result = choose (isBelow (magnitudeBits, 0x39800000), x, result); // |x| < 2^-12: x itself
     const IntLanes beyond = isAtLeast (magnitudeBits, 0x42f00000);    // |x| >= 120, infinite or NaN
-    if (anySet (beyond))
+    if (anyLane (beyond))
         result = choose (beyond, perLane<librarySin> (x), result);
     return result;
 }

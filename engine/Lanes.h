@@ -49,15 +49,109 @@ inline FloatLanes broadcast (float value) noexcept
     return FloatLanes {} + value;
 }
 
-// Lane by lane: `mask` holds -1 where `ifTrue` is taken and 0 where `ifFalse` is.
-inline FloatLanes select (IntLanes mask, FloatLanes ifTrue, FloatLanes ifFalse) noexcept
+inline FloatLanes floatsFromBits (IntLanes bits) noexcept
+{
+    return bitCast<FloatLanes> (bits);
+}
+
+inline IntLanes bitsOf (FloatLanes x) noexcept
+{
+    return bitCast<IntLanes> (x);
+}
+
+// Comparisons and selects. With AVX each is one instruction on eight lanes.
+// Without it GCC splits arithmetic on the eight-lane types into SSE halves
+// but compiles comparisons and ?: lane by lane into scalar code (four times
+// slower overall), so here they go through the halves by hand.
+#ifdef __AVX__
+template <typename Lanes, typename Compare>
+inline IntLanes compare (Lanes a, Lanes b, Compare lanesCompare) noexcept
+{
+    return lanesCompare (a, b);
+}
+
+inline FloatLanes choose (IntLanes mask, FloatLanes ifTrue, FloatLanes ifFalse) noexcept
 {
     return mask ? ifTrue : ifFalse;
 }
 
-inline IntLanes select (IntLanes mask, IntLanes ifTrue, IntLanes ifFalse) noexcept
+inline IntLanes choose (IntLanes mask, IntLanes ifTrue, IntLanes ifFalse) noexcept
 {
     return mask ? ifTrue : ifFalse;
+}
+
+#else
+template <typename Half>
+struct Halves
+{
+    Half low, high;
+};
+using FloatHalf = float __attribute__ ((vector_size (16)));
+using IntHalf = int32_t __attribute__ ((vector_size (16)));
+
+inline Halves<FloatHalf> halvesOf (FloatLanes x) noexcept
+{
+    return bitCast<Halves<FloatHalf>> (x);
+}
+
+inline Halves<IntHalf> halvesOf (IntLanes x) noexcept
+{
+    return bitCast<Halves<IntHalf>> (x);
+}
+
+template <typename Lanes, typename Compare>
+inline IntLanes compare (Lanes a, Lanes b, Compare halvesCompare) noexcept
+{
+    const auto x = halvesOf (a);
+    const auto y = halvesOf (b);
+    return bitCast<IntLanes> (Halves<IntHalf> { halvesCompare (x.low, y.low), halvesCompare (x.high, y.high) });
+}
+
+inline IntLanes choose (IntLanes mask, IntLanes ifTrue, IntLanes ifFalse) noexcept
+{
+    return (mask & ifTrue) | (~mask & ifFalse);
+}
+
+inline FloatLanes choose (IntLanes mask, FloatLanes ifTrue, FloatLanes ifFalse) noexcept
+{
+    return floatsFromBits (choose (mask, bitsOf (ifTrue), bitsOf (ifFalse)));
+}
+
+#endif
+
+template <typename Lanes, typename Scalar>
+inline IntLanes isBelow (Lanes a, Scalar b) noexcept
+{
+    return compare (a, Lanes {} + b, [] (auto x, auto y) { return x < y; });
+}
+
+template <typename Lanes, typename Scalar>
+inline IntLanes isAtMost (Lanes a, Scalar b) noexcept
+{
+    return compare (a, Lanes {} + b, [] (auto x, auto y) { return x <= y; });
+}
+
+template <typename Lanes, typename Scalar>
+inline IntLanes isAbove (Lanes a, Scalar b) noexcept
+{
+    return compare (a, Lanes {} + b, [] (auto x, auto y) { return x > y; });
+}
+
+template <typename Lanes, typename Scalar>
+inline IntLanes isAtLeast (Lanes a, Scalar b) noexcept
+{
+    return compare (a, Lanes {} + b, [] (auto x, auto y) { return x >= y; });
+}
+
+template <typename Lanes, typename Scalar>
+inline IntLanes isEqual (Lanes a, Scalar b) noexcept
+{
+    return compare (a, Lanes {} + b, [] (auto x, auto y) { return x == y; });
+}
+
+inline IntLanes isNaN (FloatLanes x) noexcept
+{
+    return compare (x, x, [] (auto a, auto b) { return a != b; });
 }
 
 // One bit per lane, from the lanes' sign bits.

@@ -140,8 +140,9 @@ inline float smoothingCoefficient (float seconds, double rate) noexcept
 
 inline FloatLanes clampModulation (FloatLanes sum) noexcept
 {
-    const FloatLanes clamped = sum > 4.0f ? broadcast (4.0f) : (sum < -4.0f ? broadcast (-4.0f) : sum);
-    return clamped == clamped ? clamped : FloatLanes {};
+    const FloatLanes clamped =
+        choose (isAbove (sum, 4.0f), broadcast (4.0f), choose (isBelow (sum, -4.0f), broadcast (-4.0f), sum));
+    return choose (isEqual (clamped, clamped), clamped, FloatLanes {});
 }
 
 // x mod 1 as std::fmod computes it: exact, with the sign of x, and NaN for an
@@ -151,18 +152,18 @@ inline FloatLanes fmodOne (FloatLanes x) noexcept
 {
     const FloatLanes magnitude = bitCast<FloatLanes> (bitCast<UintLanes> (x) & 0x7fffffffu);
     const FloatLanes truncated = __builtin_convertvector(__builtin_convertvector(x, IntLanes), FloatLanes);
-    const FloatLanes whole = magnitude < 8388608.0f ? truncated : x;
+    const FloatLanes whole = choose (isBelow (magnitude, 8388608.0f), truncated, x);
     const FloatLanes r = x - whole;
     const UintLanes sign = bitCast<UintLanes> (x) & 0x80000000u;
-    return r == 0.0f ? bitCast<FloatLanes> (sign) : r;
+    return choose (isEqual (r, 0.0f), bitCast<FloatLanes> (sign), r);
 }
 
 // Most samples lie on no edge in any lane: then the residual is 0 everywhere
 // and its two divisions are skipped.
 inline FloatLanes polyBlep (FloatLanes t, FloatLanes dt) noexcept
 {
-    const IntLanes afterEdge = t < dt;
-    const IntLanes beforeEdge = t > 1.0f - dt;
+    const IntLanes afterEdge = isBelow (t, dt);
+    const IntLanes beforeEdge = isAbove (t, 1.0f - dt);
     if (! anyLane (afterEdge | beforeEdge))
         return FloatLanes {};
 
@@ -170,7 +171,7 @@ inline FloatLanes polyBlep (FloatLanes t, FloatLanes dt) noexcept
     const FloatLanes rising = ((u1 + u1) - u1 * u1) - 1.0f;
     const FloatLanes u2 = (t - 1.0f) / dt;
     const FloatLanes falling = ((u2 * u2 + u2) + u2) + 1.0f;
-    return afterEdge ? rising : (beforeEdge ? falling : FloatLanes {});
+    return choose (afterEdge, rising, choose (beforeEdge, falling, FloatLanes {}));
 }
 
 // std::fmod for the sequencer's non-negative positions and step lengths.
@@ -229,7 +230,8 @@ struct OscillatorLanes
         const FloatLanes p = phase;
 
         FloatLanes dt = frequency / rate;
-        dt = dt > 0.45f ? broadcast (0.45f) : (dt < 0.0000001f ? broadcast (0.0000001f) : dt);
+        dt = choose (isAbove (dt, 0.45f), broadcast (0.45f),
+                     choose (isBelow (dt, 0.0000001f), broadcast (0.0000001f), dt));
 
         FloatLanes out;
         if (wave == 0 || wave == 1)
@@ -243,24 +245,26 @@ struct OscillatorLanes
             else
             {
                 integrator = ((dt * saw) * 4.0f + integrator) * 0.9995f;
-                out = integrator > 1.1f ? broadcast (1.1f) : (integrator < -1.1f ? broadcast (-1.1f) : integrator);
+                out = choose (isAbove (integrator, 1.1f), broadcast (1.1f),
+                              choose (isBelow (integrator, -1.1f), broadcast (-1.1f), integrator));
             }
         }
         else
         {
             const FloatLanes twoDt = dt + dt;
-            const FloatLanes lower = twoDt > 0.03f ? twoDt : broadcast (0.03f);
+            const FloatLanes lower = choose (isAbove (twoDt, 0.03f), twoDt, broadcast (0.03f));
             const FloatLanes oneMinus = 1.0f - twoDt;
-            const FloatLanes upper = oneMinus < 0.97f ? oneMinus : broadcast (0.97f);
-            const FloatLanes width = pulseWidth > upper ? upper : (pulseWidth < lower ? lower : pulseWidth);
+            const FloatLanes upper = choose (isBelow (oneMinus, 0.97f), oneMinus, broadcast (0.97f));
+            const FloatLanes width =
+                choose (isAbove (pulseWidth, upper), upper, choose (isBelow (pulseWidth, lower), lower, pulseWidth));
 
-            const FloatLanes high = p < width ? broadcast (1.0f) : broadcast (-1.0f);
+            const FloatLanes high = choose (isBelow (p, width), broadcast (1.0f), broadcast (-1.0f));
             out = (polyBlep (p, dt) + high) - polyBlep (fmodOne ((p - width) + 1.0f), dt);
         }
 
         FloatLanes next = p + dt;
-        wrapped = next >= 1.0f;
-        next = wrapped ? next - 1.0f : next;
+        wrapped = isAtLeast (next, 1.0f);
+        next = choose (wrapped, next - 1.0f, next);
         phase = next;
 
         dcState = (out - dcState) * 0.001f + dcState;
@@ -509,33 +513,33 @@ struct VoiceLanes
         constexpr int32_t release = static_cast<int32_t> (EnvelopeStage::release);
 
         const FloatLanes rising = k.attackCoefficient * (1.02f - before) + before;
-        const IntLanes attackTop = rising >= 1.0f;
-        const IntLanes attackEnds = attackTop | (rising == before);
+        const IntLanes attackTop = isAtLeast (rising, 1.0f);
+        const IntLanes attackEnds = attackTop | isEqual (rising, before);
 
         const FloatLanes falling = k.decayCoefficient * (s.sustain - before) + before;
         const FloatLanes distance = bitCast<FloatLanes> (bitCast<UintLanes> (falling - s.sustain) & 0x7fffffffu);
-        const IntLanes decayEnds = (distance < 0.0002f) | (falling == before);
+        const IntLanes decayEnds = isBelow (distance, 0.0002f) | isEqual (falling, before);
 
         const FloatLanes released = k.releaseCoefficient * (0.0f - before) + before;
-        const IntLanes releaseEnds = (released < 0.00005f) | (released == before);
+        const IntLanes releaseEnds = isBelow (released, 0.00005f) | isEqual (released, before);
 
-        const IntLanes isIdle = stage == idle;
-        const IntLanes isAttack = stage == attack;
-        const IntLanes isDecay = stage == decay;
-        const IntLanes isSustain = stage == sustain;
-        const IntLanes isRelease = stage == release;
+        const IntLanes isIdle = isEqual (stage, idle);
+        const IntLanes isAttack = isEqual (stage, attack);
+        const IntLanes isDecay = isEqual (stage, decay);
+        const IntLanes isSustain = isEqual (stage, sustain);
+        const IntLanes isRelease = isEqual (stage, release);
 
         FloatLanes level = before;
-        level = isIdle ? FloatLanes {} : level;
-        level = isAttack ? (attackTop ? broadcast (1.0f) : rising) : level;
-        level = isDecay ? falling : level;
-        level = isSustain ? broadcast (s.sustain) : level;
-        level = isRelease ? (releaseEnds ? FloatLanes {} : released) : level;
+        level = choose (isIdle, FloatLanes {}, level);
+        level = choose (isAttack, choose (attackTop, broadcast (1.0f), rising), level);
+        level = choose (isDecay, falling, level);
+        level = choose (isSustain, broadcast (s.sustain), level);
+        level = choose (isRelease, choose (releaseEnds, FloatLanes {}, released), level);
 
         IntLanes next = stage;
-        next = (isAttack & attackEnds) ? IntLanes {} + decay : next;
-        next = (isDecay & decayEnds) ? IntLanes {} + sustain : next;
-        next = (isRelease & releaseEnds) ? IntLanes {} + idle : next;
+        next = choose (isAttack & attackEnds, IntLanes {} + decay, next);
+        next = choose (isDecay & decayEnds, IntLanes {} + sustain, next);
+        next = choose (isRelease & releaseEnds, IntLanes {} + idle, next);
 
         envelopeLevel = level;
         envelopeStage = next;
@@ -663,7 +667,7 @@ private:
         drift.next = 0;
         const IntLanes fastBits = bitCast<IntLanes> (lanes.driftPhaseFast);
         const IntLanes slowBits = bitCast<IntLanes> (lanes.driftPhaseSlow);
-        drift.shared = allLanes ((fastBits == fastBits[0]) & (slowBits == slowBits[0]));
+        drift.shared = allLanes (isEqual (fastBits, fastBits[0]) & isEqual (slowBits, slowBits[0]));
         if (! drift.shared)
             return;
 
@@ -729,10 +733,10 @@ private:
         {
             ++drift.next;
             FloatLanes phaseFast = lanes.driftPhaseFast + k.driftFastStep;
-            phaseFast = phaseFast >= 1.0f ? phaseFast - 1.0f : phaseFast;
+            phaseFast = choose (isAtLeast (phaseFast, 1.0f), phaseFast - 1.0f, phaseFast);
             lanes.driftPhaseFast = phaseFast;
             FloatLanes phaseSlow = lanes.driftPhaseSlow + k.driftSlowStep;
-            phaseSlow = phaseSlow >= 1.0f ? phaseSlow - 1.0f : phaseSlow;
+            phaseSlow = choose (isAtLeast (phaseSlow, 1.0f), phaseSlow - 1.0f, phaseSlow);
             lanes.driftPhaseSlow = phaseSlow;
             const FloatLanes sinSlow = sine (sinKernel, twoPi * phaseSlow);
             const FloatLanes sinFast = sine (sinKernel, twoPi * phaseFast);
@@ -749,19 +753,21 @@ private:
             lfoRate = math.exp2 (rateMod + rateMod);
         }
         lfoRate = lfoRate * s.lfoRate;
-        lfoRate = lfoRate > 500.0f ? broadcast (500.0f) : (lfoRate < 0.02f ? broadcast (0.02f) : lfoRate);
+        lfoRate = choose (isAbove (lfoRate, 500.0f), broadcast (500.0f),
+                          choose (isBelow (lfoRate, 0.02f), broadcast (0.02f), lfoRate));
         IntLanes lfoWrapped;
         f.lfoOut = lanes.lfo.process (lfoRate, k.lfoRateHz, lfoWave, broadcast (0.5f), lfoWrapped);
 
         // 5. Sample-and-hold.
         FloatLanes holdPhase = lanes.sampleHoldPhase + k.sampleHoldStep;
-        const IntLanes hold = holdPhase >= 1.0f;
+        const IntLanes hold = isAtLeast (holdPhase, 1.0f);
         if (anyLane (hold))
         {
-            holdPhase = hold ? holdPhase - 1.0f : holdPhase;
+            holdPhase = choose (hold, holdPhase - 1.0f, holdPhase);
             const UintLanes drawn = xorshift (lanes.rngState);
-            lanes.rngState = hold ? drawn : lanes.rngState;
-            lanes.sampleHoldValue = hold ? randomToFloat (drawn) : lanes.sampleHoldValue;
+            lanes.rngState =
+                bitCast<UintLanes> (choose (hold, bitCast<IntLanes> (drawn), bitCast<IntLanes> (lanes.rngState)));
+            lanes.sampleHoldValue = choose (hold, randomToFloat (drawn), lanes.sampleHoldValue);
         }
         lanes.sampleHoldPhase = holdPhase;
         f.sampleHold = lanes.sampleHoldValue;
@@ -800,8 +806,8 @@ private:
         f.out1 = lanes.osc1.process (f.f1, k.oscRate1, s.osc1Wave, width1, wrapped);
         if (s.hardSync)
         {
-            lanes.osc2.phase = wrapped ? FloatLanes {} : lanes.osc2.phase;
-            lanes.osc2.integrator = wrapped ? FloatLanes {} : lanes.osc2.integrator;
+            lanes.osc2.phase = choose (wrapped, FloatLanes {}, lanes.osc2.phase);
+            lanes.osc2.integrator = choose (wrapped, FloatLanes {}, lanes.osc2.integrator);
         }
 
         // 9. VCO 2.
@@ -813,7 +819,7 @@ private:
         f.out2 = lanes.osc2.process (f.f2, k.oscRate2, s.osc2Wave, width2, wrapped2);
 
         // 10. Sub-oscillator.
-        lanes.subValue = wrapped ? -lanes.subValue : lanes.subValue;
+        lanes.subValue = choose (wrapped, -lanes.subValue, lanes.subValue);
 
         // 11. Noise and the saturating mixer.
         lanes.rngState = xorshift (lanes.rngState);
@@ -832,7 +838,8 @@ private:
         FloatLanes fc =
             math.exp2 (cutoffMod * 5.0f + ((lanes.pitch - 60.0f) * s.keyTrack / 12.0f + f.env * s.filterEnv * 7.0f))
             * s.cutoff;
-        fc = fc > k.highestCutoff ? broadcast (k.highestCutoff) : (fc < 12.0f ? broadcast (12.0f) : fc);
+        fc = choose (isAbove (fc, k.highestCutoff), broadcast (k.highestCutoff),
+                     choose (isBelow (fc, 12.0f), broadcast (12.0f), fc));
         const FloatLanes g = math.exp (fc * -twoPi / k.filterRate);
         f.openness = 1.0f - g;
 
@@ -840,7 +847,8 @@ private:
         FloatLanes vcaGain = 1.0f
                              + modulationSum (input (k, ModDestination::vca), s.attenuverter, f.lfoOut, f.env,
                                               f.sampleHold, f.out2, lanes.velocity);
-        f.vcaGain = vcaGain < 0.0f ? FloatLanes {} : (vcaGain > 2.0f ? broadcast (2.0f) : vcaGain);
+        f.vcaGain = choose (isBelow (vcaGain, 0.0f), FloatLanes {},
+                            choose (isAbove (vcaGain, 2.0f), broadcast (2.0f), vcaGain));
     }
 
     // Section 13 after the ladder.
