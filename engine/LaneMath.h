@@ -366,7 +366,10 @@ inline FloatLanes sinLanes (FloatLanes x) noexcept
     // n = x / (pi/2) rounded, from x 2^24 / (pi/2) truncated and shifted
     // down; below |x| = 0.75 n is 0, as the library's direct branch has it.
     const DoubleLanes scaled = xd * 0x1.45f306dc9c883p+23;
-    const IntLanes n = (__builtin_convertvector(scaled, IntLanes) + 0x800000) >> 24;
+    // The sum wraps (unsigned) in the lanes beyond the range, whose result
+    // comes from the library: signed overflow would be undefined.
+    const UintLanes roundedUp = bitCast<UintLanes> (__builtin_convertvector(scaled, IntLanes)) + 0x800000u;
+    const IntLanes n = bitCast<IntLanes> (roundedUp) >> 24;
     const Int64Lanes wideN = __builtin_convertvector(n, Int64Lanes);
     const DoubleLanes nd = __builtin_convertvector(n, DoubleLanes);
     const DoubleLanes halfPi = broadcastDouble (0x1.921fb54442d18p+0);
