@@ -19,15 +19,8 @@ trap 'rm -rf "$home"' EXIT
 
 HOME="$home" xvfb-run -a -s "-screen 0 1920x1200x24" sh -c '
     program="$1"; seconds="$2"
-    "$program" > "$HOME/log.txt" 2>&1 &
-    pid=$!
-    window=""
-    for _ in $(seq 1 50); do
-        window=$(xdotool search --name "Orvik Veltrana" 2>/dev/null | head -n 1 || true)
-        [ -n "$window" ] && break
-        sleep 0.2
-    done
-    [ -n "$window" ] || { echo "no window"; cat "$HOME/log.txt"; kill "$pid"; exit 1; }
+    . "$3/scripts/standalone-window.sh"
+    start_standalone "$program"
     # Start-up (decoding pictures, first paint) is not what is measured.
     sleep 3
 
@@ -46,4 +39,4 @@ HOME="$home" xvfb-run -a -s "-screen 0 1920x1200x24" sh -c '
     awk -v b="$before" -v a="$after" -v hz="$hz" -v s="$start" -v e="$end" "BEGIN {
         cpu = (a - b) / hz; wall = e - s;
         printf \"idle window: %.2f s CPU in %.2f s = %.2f %% of a core\\n\", cpu, wall, 100 * cpu / wall }"
-' sh "$program" "$seconds"
+' sh "$program" "$seconds" "$ROOT"

@@ -12,15 +12,8 @@ trap 'rm -rf "$home"' EXIT
 
 HOME="$home" xvfb-run -a -s "-screen 0 2200x1400x24" sh -c '
     program="$1"; out="$2"
-    "$program" > "$HOME/log.txt" 2>&1 &
-    pid=$!
-    window=""
-    for _ in $(seq 1 50); do
-        window=$(xdotool search --name "Orvik Veltrana" 2>/dev/null | head -n 1 || true)
-        [ -n "$window" ] && break
-        sleep 0.2
-    done
-    [ -n "$window" ] || { echo "no window"; cat "$HOME/log.txt"; kill "$pid"; exit 1; }
+    . "$3/scripts/standalone-window.sh"
+    start_standalone "$program"
     xdotool windowmove "$window" 0 0
     sleep 2
     import -window root "$out/panel-1440x900.png"
@@ -33,5 +26,5 @@ HOME="$home" xvfb-run -a -s "-screen 0 2200x1400x24" sh -c '
     done
     kill -INT "$pid"
     wait "$pid" || true
-' sh "$program" "$out"
+' sh "$program" "$out" "$ROOT"
 echo "screenshots in $out"
