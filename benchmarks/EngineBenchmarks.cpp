@@ -116,7 +116,7 @@ void BM_EightVoices_Block512 (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    const auto report = tesk::laneMathReport (path);
+    const auto report = tesk::laneKernelChoice (path);
     state.SetLabel (path == tesk::LanePath::scalar ? "scalar"
                                                    : std::string (path == tesk::LanePath::avx2 ? "avx2" : "sse2")
                                                          + " tanh:" + (report.tanhKernel ? "kernel" : "library")

@@ -11,9 +11,26 @@
 // instantiate nothing but the kernels.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace tesk
 {
+
+// A float's bits and back, for the programs that walk inputs by bit pattern.
+inline float fromBits (uint32_t bits) noexcept
+{
+    float f;
+    std::memcpy (&f, &bits, sizeof (f));
+    return f;
+}
+
+inline uint32_t toBits (float f) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &f, sizeof (bits));
+    return bits;
+}
 
 using LaneArrayFunction = void (*) (const float* in, float* out, std::size_t count);
 

@@ -10,15 +10,6 @@ namespace
 {
 constexpr float twoPi = 6.2831855f;
 
-// One-pole smoothing coefficient 1 - e^(-1/x) for a time constant in seconds,
-// with x formed in double and narrowed to float.
-float smoothingCoefficient (float seconds, double rate) noexcept
-{
-    const double floored = static_cast<double> (seconds) > 0.0001 ? static_cast<double> (seconds) : 0.0001;
-    const float x = static_cast<float> (floored * rate);
-    return 1.0f - std::exp (-1.0f / x);
-}
-
 // A rate nobody can run at (zero, negative, NaN or infinite) must not reach
 // the voice's divisions.
 bool isUsableRate (double rate) noexcept
@@ -35,6 +26,13 @@ float clampModulation (float sum) noexcept
     return sum == sum ? sum : 0.0f; // NaN from inf - inf counts as no modulation
 }
 } // namespace
+
+float smoothingCoefficient (float seconds, double rate) noexcept
+{
+    const double floored = static_cast<double> (seconds) > 0.0001 ? static_cast<double> (seconds) : 0.0001;
+    const float x = static_cast<float> (floored * rate);
+    return 1.0f - std::exp (-1.0f / x);
+}
 
 float Envelope::advance (const SynthSettings& s) noexcept
 {

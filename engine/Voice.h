@@ -38,6 +38,12 @@ enum class EnvelopeStage : int32_t
     release = 4
 };
 
+// One-pole smoothing coefficient 1 - e^(-1/x) for a time constant in seconds,
+// with x formed in double and narrowed to float: the contour's segments and
+// the glide. Defined once, in the baseline compilation, for the scalar voice
+// and the fast path alike.
+float smoothingCoefficient (float seconds, double rate) noexcept;
+
 struct Envelope
 {
     EnvelopeStage stage = EnvelopeStage::idle;

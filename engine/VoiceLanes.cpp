@@ -12,8 +12,8 @@ namespace
 {
 struct Paths
 {
-    lanepath::Choice sse2;
-    lanepath::Choice avx2;
+    LaneKernelChoice sse2;
+    LaneKernelChoice avx2;
     bool hasAvx2 = false;
 };
 
@@ -71,9 +71,9 @@ namespace
 // the scalar path.
 struct PathEntry
 {
-    const lanepath::Choice& choice;
-    void (*render) (const lanepath::Choice&, Voice* const (&)[numLaneVoices], float*, int) noexcept;
-    void (*saturate) (const lanepath::Choice&, float*, int, float) noexcept;
+    const LaneKernelChoice& choice;
+    bool (*render) (const LaneKernelChoice&, Voice* const (&)[numLaneVoices], float*, int) noexcept;
+    void (*saturate) (const LaneKernelChoice&, float*, int, float) noexcept;
 };
 
 std::optional<PathEntry> entryFor (LanePath path) noexcept
@@ -93,9 +93,8 @@ void renderVoiceSums (LanePath path, Voice* const (&voices)[numLaneVoices], floa
     if (count <= 0)
         return;
 
-    if (const auto entry = entryFor (path))
-        entry->render (entry->choice, voices, sums, count);
-    else
+    const auto entry = entryFor (path);
+    if (! entry || ! entry->render (entry->choice, voices, sums, count))
         renderScalar (voices, sums, count);
 }
 
@@ -110,11 +109,10 @@ void saturate (LanePath path, float* samples, int count, float drive) noexcept
         samples[n] = std::tanh (drive * samples[n]);
 }
 
-LaneMathReport laneMathReport (LanePath path) noexcept
+LaneKernelChoice laneKernelChoice (LanePath path) noexcept
 {
     const auto entry = entryFor (path);
-    const lanepath::Choice c = entry ? entry->choice : lanepath::Choice {};
-    return { c.tanhKernel, c.expKernel, c.exp2Kernel, c.sinKernel };
+    return entry ? entry->choice : LaneKernelChoice {};
 }
 
 } // namespace tesk

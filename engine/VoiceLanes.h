@@ -52,16 +52,18 @@ bool isLanePathAvailable (LanePath path) noexcept;
 
 // Renders `count` samples of the eight voices. sums[i] is the sum of the
 // voices' samples in voice order, as `sum += voice.renderSample()` from 0
-// gives it. An unavailable path renders with the scalar one.
+// gives it. An unavailable path, or voices that do not share their settings,
+// cables, rates and tempo, render with the scalar one.
 void renderVoiceSums (LanePath path, Voice* const (&voices)[numLaneVoices], float* sums, int count) noexcept;
 
 // y = tanh (drive * x) for every sample, in place, with the C library's
 // results.
 void saturate (LanePath path, float* samples, int count, float drive) noexcept;
 
-// Which functions run as vector kernels on this machine, and which go to the
-// C library lane by lane; for the benchmarks' and tests' reports.
-struct LaneMathReport
+// Which functions a path runs as vector kernels and which go to the C
+// library lane by lane: probed once per instruction set at start-up, and
+// reported to the benchmarks.
+struct LaneKernelChoice
 {
     bool tanhKernel = false;
     int32_t expKernel = 0; // 0 library, 1 plain double, 2 fused multiply-add
@@ -69,6 +71,6 @@ struct LaneMathReport
     int32_t sinKernel = 0;
 };
 
-LaneMathReport laneMathReport (LanePath path) noexcept;
+LaneKernelChoice laneKernelChoice (LanePath path) noexcept;
 
 } // namespace tesk

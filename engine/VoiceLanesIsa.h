@@ -1,8 +1,9 @@
 #pragma once
 
 // What each instruction set's compilation of the fast path offers the
-// dispatcher (VoiceLanes.cpp). The functions take the MathChoice as three
-// plain values so that this header needs no lane types.
+// dispatcher (VoiceLanes.cpp); this header needs no lane types. A
+// renderVoiceSums that returns false has rendered nothing: the voices do not
+// share what the lanes take from the first of them.
 
 #include "Voice.h"
 #include "VoiceLanes.h"
@@ -12,20 +13,12 @@
 namespace tesk::lanepath
 {
 
-struct Choice
-{
-    bool tanhKernel = false;
-    int32_t expKernel = 0;
-    int32_t exp2Kernel = 0;
-    int32_t sinKernel = 0;
-};
-
 #define TESK_DECLARE_LANE_PATH(isa)                                                                                    \
  namespace isa                                                                                                         \
  {                                                                                                                     \
- Choice probe() noexcept;                                                                                              \
- void renderVoiceSums (const Choice&, Voice* const (&voices)[numLaneVoices], float*, int) noexcept;                    \
- void saturate (const Choice&, float*, int, float) noexcept;                                                           \
+ LaneKernelChoice probe() noexcept;                                                                                    \
+ bool renderVoiceSums (const LaneKernelChoice&, Voice* const (&voices)[numLaneVoices], float*, int) noexcept;          \
+ void saturate (const LaneKernelChoice&, float*, int, float) noexcept;                                                 \
  }
 
 TESK_DECLARE_LANE_PATH (sse2)

@@ -20,11 +20,6 @@ namespace
 using tesk::TESK_LANES_ISA::FloatLanes;
 using tesk::TESK_LANES_ISA::numLanes;
 
-tesk::TESK_LANES_ISA::MathChoice toMath (const Choice& c) noexcept
-{
-    return { c.tanhKernel, c.expKernel, c.exp2Kernel, c.sinKernel };
-}
-
 // True when the kernel gives the C library's bits on every probe input: the
 // kernels' own inputs of interest, then pseudo-random bit patterns.
 template <typename Kernel>
@@ -83,12 +78,12 @@ bool agreesInBothModes (Kernel kernel, float (*library) (float)) noexcept
 }
 } // namespace
 
-Choice probe() noexcept
+LaneKernelChoice probe() noexcept
 {
     using namespace tesk::TESK_LANES_ISA;
     namespace d = tesk::TESK_LANES_ISA::detail;
 
-    Choice c;
+    LaneKernelChoice c;
     c.tanhKernel = agreesInBothModes ([] (FloatLanes x) { return tanhLanes (x); }, d::libraryTanh);
 
 #ifdef __FMA__
@@ -102,22 +97,26 @@ Choice probe() noexcept
     if (c.exp2Kernel == 0 && agreesInBothModes ([] (FloatLanes x) { return exp2Lanes<false> (x); }, d::libraryExp2))
         c.exp2Kernel = 1;
 #ifdef __FMA__
-    if (agreesInBothModes ([] (FloatLanes x) { return sinLanes<true> (x); }, d::librarySin))
+    if (agreesInBothModes ([] (FloatLanes x) { return sinLanes<true> (x); },
+                           tesk::TESK_LANES_ISA::laneMathDetail::librarySin))
         c.sinKernel = 2;
 #endif
-    if (c.sinKernel == 0 && agreesInBothModes ([] (FloatLanes x) { return sinLanes<false> (x); }, d::librarySin))
+    if (c.sinKernel == 0
+        && agreesInBothModes ([] (FloatLanes x) { return sinLanes<false> (x); },
+                              tesk::TESK_LANES_ISA::laneMathDetail::librarySin))
         c.sinKernel = 1;
     return c;
 }
 
-void renderVoiceSums (const Choice& choice, Voice* const (&voices)[numLaneVoices], float* sums, int count) noexcept
+bool renderVoiceSums (const LaneKernelChoice& choice, Voice* const (&voices)[numLaneVoices], float* sums,
+                      int count) noexcept
 {
-    tesk::TESK_LANES_ISA::renderVoiceSums (toMath (choice), voices, sums, count);
+    return tesk::TESK_LANES_ISA::renderVoiceSums (choice, voices, sums, count);
 }
 
-void saturate (const Choice& choice, float* samples, int count, float drive) noexcept
+void saturate (const LaneKernelChoice& choice, float* samples, int count, float drive) noexcept
 {
-    tesk::TESK_LANES_ISA::saturate (toMath (choice), samples, count, drive);
+    tesk::TESK_LANES_ISA::saturate (choice, samples, count, drive);
 }
 
 } // namespace tesk::lanepath::TESK_LANES_ISA

@@ -23,15 +23,6 @@
 namespace tesk::TESK_LANES_ISA
 {
 
-// Which functions run as vector kernels; chosen once at start-up.
-struct MathChoice
-{
-    bool tanhKernel = false;
-    int32_t expKernel = 0; // 0 library, 1 plain, 2 fused
-    int32_t exp2Kernel = 0;
-    int32_t sinKernel = 0;
-};
-
 namespace detail
 {
 constexpr float twoPi = 6.2831855f;
@@ -51,11 +42,6 @@ inline float libraryExp2 (float x) noexcept
     return std::exp2 (x);
 }
 
-inline float librarySin (float x) noexcept
-{
-    return std::sin (x);
-}
-
 inline FloatLanes sine (int32_t kernel, FloatLanes x) noexcept
 {
 #ifdef __FMA__
@@ -64,12 +50,12 @@ inline FloatLanes sine (int32_t kernel, FloatLanes x) noexcept
 #endif
     if (kernel == 1)
         return sinLanes<false> (x);
-    return perLane<librarySin> (x);
+    return perLane<laneMathDetail::librarySin> (x);
 }
 
 struct LaneMath
 {
-    MathChoice choice;
+    LaneKernelChoice choice;
 
     FloatLanes tanh (FloatLanes x) const noexcept
     {
@@ -129,14 +115,6 @@ struct FixedLaneMath
             return exp2Lanes<exp2Kernel == 2> (x);
     }
 };
-
-// Same as the voice's: 1 - e^(-1/x) for a time constant in seconds.
-inline float smoothingCoefficient (float seconds, double rate) noexcept
-{
-    const double floored = static_cast<double> (seconds) > 0.0001 ? static_cast<double> (seconds) : 0.0001;
-    const float x = static_cast<float> (floored * rate);
-    return 1.0f - std::exp (-1.0f / x);
-}
 
 inline FloatLanes clampModulation (FloatLanes sum) noexcept
 {
@@ -976,37 +954,34 @@ inline bool voicesShareSettings (Voice* const (&voices)[numLanes]) noexcept
 
 } // namespace detail
 
-inline void renderVoiceSums (const MathChoice& choice, Voice* const (&voices)[numLanes], float* sums,
+// False, with nothing rendered, when the voices do not share their settings.
+inline bool renderVoiceSums (const LaneKernelChoice& choice, Voice* const (&voices)[numLanes], float* sums,
                              int count) noexcept
 {
-    if (count <= 0)
-        return;
-
     if (! detail::voicesShareSettings (voices))
-    {
-        for (int n = 0; n < count; ++n)
-        {
-            float sum = 0.0f;
-            for (Voice* v : voices)
-                sum += v->renderSample();
-            sums[n] = sum;
-        }
-        return;
-    }
+        return false;
 
     const bool kernels = choice.tanhKernel && choice.expKernel != 0 && choice.exp2Kernel != 0;
 #ifdef __FMA__
     if (kernels && choice.expKernel == 2 && choice.exp2Kernel == 2)
-        return detail::renderRun (detail::FixedLaneMath<true, 2, 2> {}, choice.sinKernel, voices, sums, count);
+    {
+        detail::renderRun (detail::FixedLaneMath<true, 2, 2> {}, choice.sinKernel, voices, sums, count);
+        return true;
+    }
     if (kernels && choice.expKernel == 1 && choice.exp2Kernel == 2)
-        return detail::renderRun (detail::FixedLaneMath<true, 1, 2> {}, choice.sinKernel, voices, sums, count);
+    {
+        detail::renderRun (detail::FixedLaneMath<true, 1, 2> {}, choice.sinKernel, voices, sums, count);
+        return true;
+    }
 #endif
     if (kernels && choice.expKernel == 1 && choice.exp2Kernel == 1)
-        return detail::renderRun (detail::FixedLaneMath<true, 1, 1> {}, choice.sinKernel, voices, sums, count);
-    detail::renderRun (detail::LaneMath { choice }, choice.sinKernel, voices, sums, count);
+        detail::renderRun (detail::FixedLaneMath<true, 1, 1> {}, choice.sinKernel, voices, sums, count);
+    else
+        detail::renderRun (detail::LaneMath { choice }, choice.sinKernel, voices, sums, count);
+    return true;
 }
 
-inline void saturate (const MathChoice& choice, float* samples, int count, float drive) noexcept
+inline void saturate (const LaneKernelChoice& choice, float* samples, int count, float drive) noexcept
 {
     const detail::LaneMath math { choice };
     int n = 0;

@@ -30,6 +30,9 @@
 
 namespace
 {
+using tesk::fromBits;
+using tesk::toBits;
+
 constexpr std::size_t chunkSize = 1u << 16;
 constexpr uint64_t numChunks = (uint64_t (1) << 32) / chunkSize;
 constexpr std::size_t reportedMismatches = 5;
@@ -47,20 +50,6 @@ struct Variant
     std::vector<Mismatch> first;
     double seconds = 0; // summed over threads
 };
-
-float fromBits (uint32_t bits)
-{
-    float f;
-    std::memcpy (&f, &bits, sizeof (f));
-    return f;
-}
-
-uint32_t toBits (float f)
-{
-    uint32_t bits;
-    std::memcpy (&bits, &f, sizeof (bits));
-    return bits;
-}
 
 void keepFirst (std::vector<Mismatch>& first, const std::vector<Mismatch>& more)
 {

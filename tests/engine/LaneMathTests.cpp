@@ -26,22 +26,10 @@
 
 namespace
 {
+using tesk::fromBits;
+using tesk::toBits;
 
 using testsupport::CaseName;
-
-float fromBits (uint32_t bits)
-{
-    float f;
-    std::memcpy (&f, &bits, sizeof (f));
-    return f;
-}
-
-uint32_t toBits (float f)
-{
-    uint32_t bits;
-    std::memcpy (&bits, &f, sizeof (bits));
-    return bits;
-}
 
 // Inputs on which the algorithms change branch, each compared with its
 // neighbours on both sides.
