@@ -37,6 +37,7 @@ using LaneArrayFunction = void (*) (const float* in, float* out, std::size_t cou
 struct LaneKernel
 {
     const char* name;            // the library function's name, then " fused" for the FMA variant
+                                 // or what else tells two of its kernels apart
     float (*library) (float);    // the C library function it reproduces
     bool fused;                  // reproduces the library's FMA build
     LaneArrayFunction overArray; // count is a multiple of 8
@@ -48,7 +49,7 @@ struct LaneKernel
 struct LaneKernelList
 {
     const char* instructionSet;
-    LaneKernel kernels[7];
+    LaneKernel kernels[8];
     int count;
 };
 

@@ -70,10 +70,55 @@ inline DoubleLanes broadcastDouble (double value) noexcept
 
 constexpr int32_t signBit = INT32_MIN;
 
+constexpr float ln2Hi = 6.9313812256e-01f; // 0x3f317180: k * ln2Hi is exact
+constexpr float ln2Lo = 9.0580006145e-06f; // 0x3717f7d1
+
+// expm1's rational approximation on the reduced argument r, hfx = r / 2:
+// hxs = r hfx, and the correction e of r - (r e - hxs).
+struct Expm1Rational
+{
+    FloatLanes hxs, e;
+};
+
+inline Expm1Rational expm1Rational (FloatLanes r, FloatLanes hfx) noexcept
+{
+    // The scaled coefficients.
+    const float q1 = -3.3333335072e-02f; // 0xbd088889
+    const float q2 = 1.5873016091e-03f;  // 0x3ad00d01
+    const float q3 = -7.9365076090e-05f; // 0xb8a670cd
+    const float q4 = 4.0082177293e-06f;  // 0x36867e54
+    const float q5 = -2.0109921195e-07f; // 0xb457edbb
+
+    const FloatLanes hxs = r * hfx;
+    const FloatLanes r1 = 1.0f + hxs * (q1 + hxs * (q2 + hxs * (q3 + hxs * (q4 + hxs * q5))));
+    const FloatLanes t = 3.0f - r1 * hfx;
+    return { hxs, hxs * ((r1 - t) / (6.0f - r * t)) };
+}
+
+// expm1's result for k = 0, for k = -1 and, scaled by 2^k, 1 + expm1(r)
+// before the final - 1 (k <= -2) or 1 - 2^-k + expm1(r) (k >= 1, with
+// `lead` = 1 - 2^-k). c is the rounding lost in r.
+struct Expm1Results
+{
+    FloatLanes noScale, minusOne, scaled;
+};
+
+inline Expm1Results expm1Results (FloatLanes r, FloatLanes c, FloatLanes hfx, IntLanes k, FloatLanes lead) noexcept
+{
+    const auto [hxs, correction] = expm1Rational (r, hfx);
+    const FloatLanes noScale = r - (r * correction - hxs);
+    FloatLanes e = r * (correction - c) - c;
+    e -= hxs;
+    const FloatLanes minusOne = 0.5f * (r - e) - 0.5f;
+    const FloatLanes scaled = floatsFromBits (
+        bitCast<IntLanes> (bitCast<UintLanes> (bitsOf (lead - (e - r))) + (bitCast<UintLanes> (k) << 23)));
+    return { noScale, minusOne, scaled };
+}
+
 // expm1(a) as fdlibm computes it in float, for the arguments tanh passes:
 // a = -2|x| for 2^-55 <= |x| < 1 and a = 2|x| for 1 <= |x| < 22, that is a
-// in [-2, -2^-54] or [2, 44]. m is |x|. Where it departs from the library's steps, the
-// proof of tanh shows that no tanh result changes:
+// in [-2, -2^-54] or [2, 44]. m is |x|. Where it departs from the library's
+// steps, the proof of tanh shows that no tanh result changes:
 // - The library returns a itself for |a| < 2^-25; the polynomial gives a
 //   there too.
 // - The library takes k = 0 for |a| <= ln2/2 and k = -1 for negative a
@@ -87,15 +132,7 @@ constexpr int32_t signBit = INT32_MIN;
 //   serves every k >= 1. For k > 56 the library's final - 1 changes nothing.
 inline FloatLanes expm1ForTanh (FloatLanes m, IntLanes magnitudeBits) noexcept
 {
-    const float ln2Hi = 6.9313812256e-01f;  // 0x3f317180: k * ln2Hi is exact
-    const float ln2Lo = 9.0580006145e-06f;  // 0x3717f7d1
     const float invLn2 = 1.4426950216e+00f; // 0x3fb8aa3b
-    // The rational approximation's scaled coefficients.
-    const float q1 = -3.3333335072e-02f; // 0xbd088889
-    const float q2 = 1.5873016091e-03f;  // 0x3ad00d01
-    const float q3 = -7.9365076090e-05f; // 0xb8a670cd
-    const float q4 = 4.0082177293e-06f;  // 0x36867e54
-    const float q5 = -2.0109921195e-07f; // 0xb457edbb
 
     // The masks come from |x| rather than from a, so that they are ready as
     // soon as x is: |a| = 2|x| exactly.
@@ -118,16 +155,6 @@ inline FloatLanes expm1ForTanh (FloatLanes m, IntLanes magnitudeBits) noexcept
     // r / 2, computed beside r rather than after it: halving every term
     // halves every rounding, and nothing here comes near the subnormals.
     const FloatLanes hfx = (halfA - kf * (0.5f * ln2Hi)) - kf * (0.5f * ln2Lo);
-    const FloatLanes hxs = r * hfx;
-    const FloatLanes r1 = 1.0f + hxs * (q1 + hxs * (q2 + hxs * (q3 + hxs * (q4 + hxs * q5))));
-    const FloatLanes t = 3.0f - r1 * hfx;
-    FloatLanes e = hxs * ((r1 - t) / (6.0f - r * t));
-
-    const FloatLanes resultNoScale = r - (r * e - hxs);
-
-    e = r * (e - c) - c;
-    e -= hxs;
-    const FloatLanes resultMinusOne = 0.5f * (r - e) - 0.5f;
 
     // Scale 1 - 2^-k + expm1(r) by 2^k for k >= 1; for k <= -2 scale
     // 1 + expm1(r) and subtract 1.
@@ -135,11 +162,22 @@ inline FloatLanes expm1ForTanh (FloatLanes m, IntLanes magnitudeBits) noexcept
     const FloatLanes twoToMinusK = bitCast<FloatLanes> ((0x7fu - bitCast<UintLanes> (k)) << 23);
     const FloatLanes one = broadcast (1.0f);
     const FloatLanes lead = choose (positiveK, one - twoToMinusK, one);
-    const FloatLanes scaled = floatsFromBits (
-        bitCast<IntLanes> (bitCast<UintLanes> (bitsOf (lead - (e - r))) + (bitCast<UintLanes> (k) << 23)));
-    const FloatLanes result = scaled - choose (positiveK, FloatLanes {}, one);
+    const Expm1Results results = expm1Results (r, c, hfx, k, lead);
+    const FloatLanes result = results.scaled - choose (positiveK, FloatLanes {}, one);
 
-    return choose (unscaled, choose (noReduction, resultNoScale, resultMinusOne), result);
+    return choose (unscaled, choose (noReduction, results.noScale, results.minusOne), result);
+}
+
+// k * c for k = 0, -1, -2, -3, by index = -k: the products the reduction
+// computes, rounded once as there.
+inline FloatLanes productWithK (IntLanes index, float c) noexcept
+{
+#ifdef __AVX2__
+    const __m256 products = _mm256_setr_ps (0.0f, -1.0f * c, -2.0f * c, -3.0f * c, 0.0f, 0.0f, 0.0f, 0.0f);
+    return bitCast<FloatLanes> (_mm256_permutevar8x32_ps (products, bitCast<__m256i> (index)));
+#else
+    return __builtin_convertvector(-index, FloatLanes) * c;
+#endif
 }
 
 #ifdef __FMA__
@@ -267,6 +305,45 @@ inline FloatLanes tanhLanes (FloatLanes x) noexcept
     const FloatLanes one = floatsFromBits (bitsOf (broadcast (1.0f - 1.0e-30f)) | sign);
     const FloatLanes outside = choose (isNaN (x), x + x, choose (isBelow (magnitudeBits, 0x24000000), tiny, one));
     return choose (viaExpm1, z, outside);
+}
+
+// tanh for the arguments the filter's stages keep below 1 in magnitude:
+// tanhLanes' results (the library's, on every input) by a shorter chain.
+// For 2^-55 <= |x| < 1, expm1's argument a = -2|x| lies in (-2, 0], where
+// tanhLanes' k takes four values that |x| alone decides: here k comes from
+// comparing |x| with the bounds where it changes (found by testing every
+// input), and its products with ln2's parts from a table, so the reduction
+// no longer waits for a / ln2. tanh is then -t / (t + 2) with x's sign, which
+// leaves no select after the division. When some lane lies outside that
+// range the call goes to tanhLanes.
+inline FloatLanes tanhBelowOneLanes (FloatLanes x) noexcept
+{
+    using namespace laneMathDetail;
+
+    const IntLanes bits = bitsOf (x);
+    const IntLanes magnitudeBits = bits & INT32_MAX;
+    // Negative exactly where |x| < 1 and not |x| < 2^-55 (NaN is neither).
+    const IntLanes inRange = (magnitudeBits - 0x3f800000) & ~(magnitudeBits - 0x24000000);
+    if (__builtin_expect (! allLanes (inRange), 0))
+        return tanhLanes (x);
+
+    const IntLanes minusOne = isAtLeast (magnitudeBits, 0x3e317219); // k <= -1 from here
+    const IntLanes minusTwo = isAtLeast (magnitudeBits, 0x3f051592); // k <= -2
+    const IntLanes minusThree = isAtLeast (magnitudeBits, 0x3f5dce9f); // k = -3
+    const IntLanes index = -((minusOne + minusTwo) + minusThree);
+
+    const FloatLanes a = floatsFromBits (bitsOf (floatsFromBits (magnitudeBits) + floatsFromBits (magnitudeBits)) | signBit);
+    const FloatLanes halfA = floatsFromBits (magnitudeBits | signBit);
+    const FloatLanes hi = a - productWithK (index, ln2Hi);
+    const FloatLanes lo = productWithK (index, ln2Lo);
+    const FloatLanes r = hi - lo;
+    const FloatLanes c = (hi - r) - lo;
+    const FloatLanes hfx = (halfA - productWithK (index, 0.5f * ln2Hi)) - productWithK (index, 0.5f * ln2Lo);
+
+    const Expm1Results results = expm1Results (r, c, hfx, -index, broadcast (1.0f));
+    const FloatLanes t =
+        choose (minusTwo, results.scaled - 1.0f, choose (minusOne, results.minusOne, results.noScale));
+    return floatsFromBits (bitsOf (t) ^ (bits & signBit) ^ signBit) / (t + 2.0f);
 }
 
 template <bool fused>

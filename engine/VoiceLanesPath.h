@@ -84,7 +84,8 @@ LaneKernelChoice probe() noexcept
     namespace d = tesk::TESK_LANES_ISA::detail;
 
     LaneKernelChoice c;
-    c.tanhKernel = agreesInBothModes ([] (FloatLanes x) { return tanhLanes (x); }, d::libraryTanh);
+    c.tanhKernel = agreesInBothModes ([] (FloatLanes x) { return tanhLanes (x); }, d::libraryTanh)
+                   && agreesInBothModes ([] (FloatLanes x) { return tanhBelowOneLanes (x); }, d::libraryTanh);
 
 #ifdef __FMA__
     if (agreesInBothModes ([] (FloatLanes x) { return expLanes<true> (x); }, d::libraryExp))

@@ -62,6 +62,12 @@ struct LaneMath
         return choice.tanhKernel ? tanhLanes (x) : perLane<libraryTanh> (x);
     }
 
+    // tanh of a filter stage, which stays below 1 in magnitude.
+    FloatLanes stageTanh (FloatLanes x) const noexcept
+    {
+        return choice.tanhKernel ? tanhBelowOneLanes (x) : perLane<libraryTanh> (x);
+    }
+
     FloatLanes exp (FloatLanes x) const noexcept
     {
 #ifdef __FMA__
@@ -95,6 +101,14 @@ struct FixedLaneMath
     {
         if constexpr (tanhKernel)
             return tanhLanes (x);
+        else
+            return perLane<libraryTanh> (x);
+    }
+
+    FloatLanes stageTanh (FloatLanes x) const noexcept
+    {
+        if constexpr (tanhKernel)
+            return tanhBelowOneLanes (x);
         else
             return perLane<libraryTanh> (x);
     }
@@ -593,7 +607,7 @@ public:
                 if (n > 0 && st == 3)
                     sums[n - 1] = backOutput (amp);
                 if (st == 1)
-                    shapedStages[3] = math.tanh (lanes.stages[3]);
+                    shapedStages[3] = math.stageTanh (lanes.stages[3]);
 
                 if (ahead)
                 {
@@ -607,7 +621,7 @@ public:
                         frontFilterInputs (next);
                 }
 
-                const FloatLanes shaped = math.tanh (x);
+                const FloatLanes shaped = math.stageTanh (x);
                 if (st > 0)
                     shapedStages[st - 1] = shaped;
                 x = (shaped - shapedStages[st]) * current.openness + lanes.stages[st];
@@ -832,7 +846,7 @@ private:
     // Section 13 after the ladder.
     FloatLanes backAmplifier (const Front& f) noexcept
     {
-        return math.tanh (lanes.stages[3] * 1.12f) * ((f.env * lanes.velocity) * f.vcaGain);
+        return math.stageTanh (lanes.stages[3] * 1.12f) * ((f.env * lanes.velocity) * f.vcaGain);
     }
 
     // Sections 14 to 16; returns the voices' sum.

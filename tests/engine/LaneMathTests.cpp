@@ -39,6 +39,7 @@ constexpr float boundaries[] = {
     0x1p-26f,       // tanh: below, expm1(-2|x|) = -2|x|
     0x1.62e430p-3f, // tanh: 2|x| = ln2 / 2, where expm1 starts reducing
     0x1.0a2b24p-1f, // tanh: 2|x| = 1.5 ln2, where expm1's k = -1 ends
+    0x1.bb9d3ep-1f, // tanh: where the reduction's k goes from -2 to -3
     1.0f,           // tanh: expm1 of +2|x| instead of -2|x|
     0x1.f310e4p+2f, // tanh: k = 23, expm1's second way of scaling
     0x1.394d72p+4f, // tanh: k = 57, its third
@@ -128,6 +129,13 @@ std::vector<float> probeInputs()
     return probes;
 }
 
+// True for each of the function's kernels: "tanhf", "tanhf fused", "tanhf
+// below 1".
+bool isKernelOf (const std::string& name, const std::string& function)
+{
+    return name == function || name.rfind (function + ' ', 0) == 0;
+}
+
 // The variants of one function that agree with the running library on the
 // probe inputs: the ones a run-time dispatch would choose.
 std::vector<tesk::LaneKernel> variantsTheLibraryMatches (const tesk::LaneKernelList& list, const std::string& function)
@@ -138,7 +146,7 @@ std::vector<tesk::LaneKernel> variantsTheLibraryMatches (const tesk::LaneKernelL
     {
         const auto& kernel = list.kernels[k];
         const std::string name = kernel.name;
-        if (name != function && name != function + " fused")
+        if (! isKernelOf (name, function))
             continue;
         const auto out = overArray (kernel, probes);
         bool agrees = true;
@@ -218,6 +226,13 @@ TEST_P (LaneKernelAgainstLibrary, GivesTheLibrarysBitsOnSampledInputs)
     }
     ASSERT_FALSE (variants.empty()) << "no " << list.instructionSet << " variant of " << c.function
                                     << " agrees with the library on the probe inputs";
+    if (c.function == "tanhf") // no FMA build: every kernel must agree
+    {
+        int kernels = 0;
+        for (int k = 0; k < list.count; ++k)
+            kernels += isKernelOf (list.kernels[k].name, c.function) ? 1 : 0;
+        EXPECT_EQ (variants.size(), static_cast<std::size_t> (kernels)) << "a tanhf kernel disagrees on the probes";
+    }
 
     const auto& in = inputs();
     for (const auto& kernel : variants)
@@ -286,10 +301,10 @@ struct RecordedDigest
 };
 
 constexpr RecordedDigest glibcDigests[] = {
-    { "tanhf", false, 0x5cc5cc549b14bf4au }, { "tanhf", true, 0x26d98345603fcb51u },
-    { "exp2f", false, 0x17a2b51d8e78f74eu }, { "exp2f", true, 0x86d04a0b37da71c6u },
-    { "expf", false, 0xd0775dad99531691u },  { "expf", true, 0x6f54a435a32bf9eau },
-    { "sinf", false, 0xb23eecbd3917d78bu },  { "sinf", true, 0xb23eecbd3917d78bu },
+    { "tanhf", false, 0x0bb174876ea9563eu }, { "tanhf", true, 0xd8a5211130d64351u },
+    { "exp2f", false, 0xe74acde1b418e6ddu }, { "exp2f", true, 0xa122fe1a59aa38a9u },
+    { "expf", false, 0x38d6cdfde412d9fcu },  { "expf", true, 0x0411e73e3ba1d917u },
+    { "sinf", false, 0x61c8ef77b56732a9u },  { "sinf", true, 0x61c8ef77b56732a9u },
 };
 
 // sinf's lanes beyond 120 call the C library: those inputs are left out.
@@ -350,7 +365,7 @@ TEST_P (LaneKernelAgainstRecord, GivesGlibcsResultsOnEveryPlatform)
     {
         const auto& kernel = list.kernels[k];
         const std::string name = kernel.name;
-        if (name != c.function && name != c.function + " fused")
+        if (! isKernelOf (name, c.function))
             continue;
         ++variants;
         EXPECT_EQ (digestOf (c.function, in, [&kernel] (const std::vector<float>& x) { return overArray (kernel, x); }),
