@@ -168,15 +168,15 @@ inline FloatLanes expm1ForTanh (FloatLanes m, IntLanes magnitudeBits) noexcept
     return choose (unscaled, choose (noReduction, results.noScale, results.minusOne), result);
 }
 
-// k * c for k = 0, -1, -2, -3, by index = -k: the products the reduction
-// computes, rounded once as there.
-inline FloatLanes productWithK (IntLanes index, float c) noexcept
+// k * c for k = 0, -1, -2, -3: the products the reduction computes, rounded
+// once as there. The table is indexed by k's low three bits.
+inline FloatLanes productWithK (IntLanes k, float c) noexcept
 {
 #ifdef __AVX2__
-    const __m256 products = _mm256_setr_ps (0.0f, -1.0f * c, -2.0f * c, -3.0f * c, 0.0f, 0.0f, 0.0f, 0.0f);
-    return bitCast<FloatLanes> (_mm256_permutevar8x32_ps (products, bitCast<__m256i> (index)));
+    const __m256 products = _mm256_setr_ps (0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -3.0f * c, -2.0f * c, -1.0f * c);
+    return bitCast<FloatLanes> (_mm256_permutevar8x32_ps (products, bitCast<__m256i> (k)));
 #else
-    return __builtin_convertvector(-index, FloatLanes) * c;
+    return __builtin_convertvector(k, FloatLanes) * c;
 #endif
 }
 
@@ -330,19 +330,27 @@ inline FloatLanes tanhBelowOneLanes (FloatLanes x) noexcept
     const IntLanes minusOne = isAtLeast (magnitudeBits, 0x3e317219); // k <= -1 from here
     const IntLanes minusTwo = isAtLeast (magnitudeBits, 0x3f051592); // k <= -2
     const IntLanes minusThree = isAtLeast (magnitudeBits, 0x3f5dce9f); // k = -3
-    const IntLanes index = -((minusOne + minusTwo) + minusThree);
+    const IntLanes k = (minusOne + minusTwo) + minusThree; // each mask is -1
 
     const FloatLanes a = floatsFromBits (bitsOf (floatsFromBits (magnitudeBits) + floatsFromBits (magnitudeBits)) | signBit);
     const FloatLanes halfA = floatsFromBits (magnitudeBits | signBit);
-    const FloatLanes hi = a - productWithK (index, ln2Hi);
-    const FloatLanes lo = productWithK (index, ln2Lo);
+    const FloatLanes hi = a - productWithK (k, ln2Hi);
+    const FloatLanes lo = productWithK (k, ln2Lo);
     const FloatLanes r = hi - lo;
     const FloatLanes c = (hi - r) - lo;
-    const FloatLanes hfx = (halfA - productWithK (index, 0.5f * ln2Hi)) - productWithK (index, 0.5f * ln2Lo);
+    const FloatLanes hfx = (halfA - productWithK (k, 0.5f * ln2Hi)) - productWithK (k, 0.5f * ln2Lo);
 
-    const Expm1Results results = expm1Results (r, c, hfx, -index, broadcast (1.0f));
-    const FloatLanes t =
-        choose (minusTwo, results.scaled - 1.0f, choose (minusOne, results.minusOne, results.noScale));
+    // expm1Results' steps with every term after the rational approximation
+    // halved (exactly: hfx = r / 2 and nothing comes near the subnormals),
+    // which saves the multiplication by 0.5 at their end; 2^k scales half
+    // of 1 + expm1(r) by one power more.
+    const auto [hxs, correction] = expm1Rational (r, hfx);
+    const FloatLanes noScale = r - (r * correction - hxs);
+    const FloatLanes halfE = (hfx * (correction - c) - 0.5f * c) - 0.5f * hxs;
+    const FloatLanes timesHalfMinusOne = (hfx - halfE) - 0.5f;
+    const FloatLanes scaled = bitCast<FloatLanes> (bitCast<UintLanes> (0.5f - (halfE - hfx))
+                                                   + (bitCast<UintLanes> (k + 1) << 23));
+    const FloatLanes t = choose (minusTwo, scaled - 1.0f, choose (minusOne, timesHalfMinusOne, noScale));
     return floatsFromBits (bitsOf (t) ^ (bits & signBit) ^ signBit) / (t + 2.0f);
 }
 

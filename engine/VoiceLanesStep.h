@@ -599,7 +599,7 @@ public:
             // The previous sample's sections after the ladder (13 to 16) come
             // one stage in: they need that sample's last stage, which is ready
             // by then, so they do not sit waiting among the chain's steps.
-            FloatLanes x = math.tanh (current.mix * 1.15f - k.resonanceFeedback * lanes.stages[3]);
+            FloatLanes x = math.stageTanh (current.mix * 1.15f - k.resonanceFeedback * lanes.stages[3]);
             for (int st = 0; st < 4; ++st)
             {
                 if (n > 0 && st == 1)
