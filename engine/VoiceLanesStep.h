@@ -460,10 +460,47 @@ struct VoiceLanes
         }
     }
 
+    // Samples from now on where no gated lane's sequencer can start a step,
+    // close its gate or wrap: on those the full step would change nothing but
+    // the position. Zero at the start of every run.
+    int32_t quietSequencerSamples = 0;
+
+    // How many of the positions after `position` (each one more) the full
+    // step would pass over without an event, given that `position` lies in
+    // step `whole` (its stepsIn truncated). The bounds keep 4 samples and a
+    // billionth of the distance clear of where the quotients could round
+    // across, far more than the rounding of the quotients and of the
+    // positions' sums (exact below 2^40 but where a sum gains a bit).
+    static int32_t quietSamplesAfter (double position, double whole, bool gateOpen, double gate,
+                                      const RunConstants& k) noexcept
+    {
+        const double stepLength = k.stepLength;
+        if (! (position >= 0.0 && position < 0x1p40 && stepLength > 0.0 && stepLength < 0x1p40))
+            return 0;
+        const double stepStart = whole * stepLength;
+        const double margin = 4.0 + 1.0e-9 * (stepStart + k.passLength);
+        double limit = stepStart + stepLength - margin;                 // the next step's start
+        if (gateOpen)
+            limit = std::min (limit, stepStart + gate * stepLength - margin); // the gate closing
+        limit = std::min (limit, k.passLength - 1.0 - margin);             // the wrap
+        const double samples = limit - position;
+        return samples >= 1.0 ? static_cast<int32_t> (std::min (samples, 65536.0)) : 0;
+    }
+
     // Voice::advanceSequencer for the lanes whose key is down, lane by lane:
     // it runs on few samples' worth of work and is all branches.
     void advanceSequencers (const SynthSettings& s, const RunConstants& k) noexcept
     {
+        if (quietSequencerSamples > 0)
+        {
+            --quietSequencerSamples;
+            for (int i = 0; i < numLanes; ++i)
+                if (gate[i] != 0)
+                    seqPosition[i] += 1.0;
+            return;
+        }
+
+        int32_t quiet = 65536;
         for (int i = 0; i < numLanes; ++i)
         {
             if (gate[i] == 0)
@@ -487,10 +524,16 @@ struct VoiceLanes
                 stepGate[i] = 0;
             }
 
+            quiet = std::min (quiet, stepsIn < 1.0e15 ? quietSamplesAfter (seqPosition[i],
+                                                                            static_cast<double> (static_cast<int64_t> (stepsIn)),
+                                                                            stepGate[i] != 0, s.seqGate, k)
+                                                      : 0);
+
             seqPosition[i] += 1.0;
             if (seqPosition[i] >= k.passLength)
                 seqPosition[i] -= k.passLength;
         }
+        quietSequencerSamples = quiet;
     }
 
     // Envelope::advance for eight voices.
