@@ -154,6 +154,29 @@ inline IntLanes isNaN (FloatLanes x) noexcept
     return compare (x, x, [] (auto a, auto b) { return a != b; });
 }
 
+// What `if (x > high) x = high; else if (x < low) x = low;` leaves, for
+// low <= high: two instructions where selects would take four. The
+// processor's max and min return their second operand when either is NaN
+// and when both are zeros, so x's NaN and signed zero pass through as in
+// the scalar code.
+inline FloatLanes limit (FloatLanes x, float low, float high) noexcept
+{
+#ifdef __AVX__
+    const __m256 raised = _mm256_max_ps (bitCast<__m256> (broadcast (low)), bitCast<__m256> (x));
+    return bitCast<FloatLanes> (_mm256_min_ps (bitCast<__m256> (broadcast (high)), raised));
+#else
+    struct Halves
+    {
+        __m128 low, high;
+    };
+    const auto halves = bitCast<Halves> (x);
+    const __m128 lowest = _mm_set1_ps (low);
+    const __m128 highest = _mm_set1_ps (high);
+    return bitCast<FloatLanes> (Halves { _mm_min_ps (highest, _mm_max_ps (lowest, halves.low)),
+                                         _mm_min_ps (highest, _mm_max_ps (lowest, halves.high)) });
+#endif
+}
+
 // One bit per lane, from the lanes' sign bits.
 inline int laneBits (IntLanes mask) noexcept
 {

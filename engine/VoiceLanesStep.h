@@ -132,9 +132,8 @@ struct FixedLaneMath
 
 inline FloatLanes clampModulation (FloatLanes sum) noexcept
 {
-    const FloatLanes clamped =
-        choose (isAbove (sum, 4.0f), broadcast (4.0f), choose (isBelow (sum, -4.0f), broadcast (-4.0f), sum));
-    return choose (isEqual (clamped, clamped), clamped, FloatLanes {});
+    const FloatLanes clamped = limit (sum, -4.0f, 4.0f);
+    return bitCast<FloatLanes> (isEqual (clamped, clamped) & bitCast<IntLanes> (clamped)); // NaN: +0
 }
 
 // x mod 1 as std::fmod computes it: exact, with the sign of x, and NaN for an
@@ -221,9 +220,7 @@ struct OscillatorLanes
     {
         const FloatLanes p = phase;
 
-        FloatLanes dt = frequency / rate;
-        dt = choose (isAbove (dt, 0.45f), broadcast (0.45f),
-                     choose (isBelow (dt, 0.0000001f), broadcast (0.0000001f), dt));
+        const FloatLanes dt = limit (frequency / rate, 0.0000001f, 0.45f);
 
         FloatLanes out;
         if (wave == 0 || wave == 1)
@@ -237,8 +234,7 @@ struct OscillatorLanes
             else
             {
                 integrator = ((dt * saw) * 4.0f + integrator) * 0.9995f;
-                out = choose (isAbove (integrator, 1.1f), broadcast (1.1f),
-                              choose (isBelow (integrator, -1.1f), broadcast (-1.1f), integrator));
+                out = limit (integrator, -1.1f, 1.1f);
             }
         }
         else
@@ -787,9 +783,7 @@ private:
                                lanes.sampleHoldValue, FloatLanes {}, lanes.velocity);
             lfoRate = math.exp2 (rateMod + rateMod);
         }
-        lfoRate = lfoRate * s.lfoRate;
-        lfoRate = choose (isAbove (lfoRate, 500.0f), broadcast (500.0f),
-                          choose (isBelow (lfoRate, 0.02f), broadcast (0.02f), lfoRate));
+        lfoRate = limit (lfoRate * s.lfoRate, 0.02f, 500.0f);
         IntLanes lfoWrapped;
         f.lfoOut = lanes.lfo.process (lfoRate, k.lfoRateHz, lfoWave, broadcast (0.5f), lfoWrapped);
 
@@ -873,8 +867,9 @@ private:
         FloatLanes fc =
             math.exp2 (cutoffMod * 5.0f + ((lanes.pitch - 60.0f) * s.keyTrack / 12.0f + f.env * s.filterEnv * 7.0f))
             * s.cutoff;
-        fc = choose (isAbove (fc, k.highestCutoff), broadcast (k.highestCutoff),
-                     choose (isBelow (fc, 12.0f), broadcast (12.0f), fc));
+        fc = k.highestCutoff >= 12.0f ? limit (fc, 12.0f, k.highestCutoff)
+                                      : choose (isAbove (fc, k.highestCutoff), broadcast (k.highestCutoff),
+                                                choose (isBelow (fc, 12.0f), broadcast (12.0f), fc));
         const FloatLanes g = math.exp (fc * -twoPi / k.filterRate);
         f.openness = 1.0f - g;
 
@@ -882,8 +877,7 @@ private:
         FloatLanes vcaGain = 1.0f
                              + modulationSum (input (k, ModDestination::vca), s.attenuverter, f.lfoOut, f.env,
                                               f.sampleHold, f.out2, lanes.velocity);
-        f.vcaGain = choose (isBelow (vcaGain, 0.0f), FloatLanes {},
-                            choose (isAbove (vcaGain, 2.0f), broadcast (2.0f), vcaGain));
+        f.vcaGain = limit (vcaGain, 0.0f, 2.0f);
     }
 
     // Section 13 after the ladder.
