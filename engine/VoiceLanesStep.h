@@ -635,17 +635,18 @@ public:
             // computed from that very value one sample ago: carried over, not
             // computed again. Only the last stage's needs a call of its own.
             //
-            // The previous sample's sections after the ladder (13 to 16) come
-            // one stage in: they need that sample's last stage, which is ready
-            // by then, so they do not sit waiting among the chain's steps.
+            // The previous sample's VCA (13) and the last stage's tanh come
+            // after the input's tanh, its output (14 to 16) after the third
+            // stage: they need that sample's last stage, which is ready by
+            // then, so they do not sit waiting among the chain's steps.
             FloatLanes x = math.stageTanh (current.mix * 1.15f - k.resonanceFeedback * lanes.stages[3]);
             for (int st = 0; st < 4; ++st)
             {
-                if (n > 0 && st == 1)
+                if (n > 0 && st == 0)
                     amp = backAmplifier (previous);
                 if (n > 0 && st == 3)
                     sums[n - 1] = backOutput (amp);
-                if (st == 1)
+                if (st == 0)
                     shapedStages[3] = math.stageTanh (lanes.stages[3]);
 
                 if (ahead)
