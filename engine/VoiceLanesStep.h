@@ -639,16 +639,25 @@ public:
             // after the input's tanh, its output (14 to 16) after the third
             // stage: they need that sample's last stage, which is ready by
             // then, so they do not sit waiting among the chain's steps.
+            // Each slice follows the stage it waits beside: the processor
+            // runs the older of two ready steps first, and the chain's are
+            // then the older.
             FloatLanes x = math.stageTanh (current.mix * 1.15f - k.resonanceFeedback * lanes.stages[3]);
             for (int st = 0; st < 4; ++st)
             {
                 if (n > 0 && st == 0)
                     amp = backAmplifier (previous);
-                if (n > 0 && st == 3)
-                    sums[n - 1] = backOutput (amp);
                 if (st == 0)
                     shapedStages[3] = math.stageTanh (lanes.stages[3]);
 
+                const FloatLanes shaped = math.stageTanh (x);
+                if (st > 0)
+                    shapedStages[st - 1] = shaped;
+                x = (shaped - shapedStages[st]) * current.openness + lanes.stages[st];
+                lanes.stages[st] = x;
+
+                if (n > 0 && st == 2)
+                    sums[n - 1] = backOutput (amp);
                 if (ahead)
                 {
                     if (st == 0)
@@ -660,12 +669,6 @@ public:
                     else
                         frontFilterInputs (next);
                 }
-
-                const FloatLanes shaped = math.stageTanh (x);
-                if (st > 0)
-                    shapedStages[st - 1] = shaped;
-                x = (shaped - shapedStages[st]) * current.openness + lanes.stages[st];
-                lanes.stages[st] = x;
             }
 
             previous = current;
