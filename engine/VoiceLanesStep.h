@@ -276,12 +276,22 @@ inline FloatLanes modulationSum (const InputCables& in, float attenuverter, Floa
     if (in.count == 0)
         return FloatLanes {}; // the clamp of an empty sum, +0
 
-    // Indexed by the cable's source; the last entry, 0, serves jack numbers
-    // no output has.
-    const FloatLanes sources[6] = { lfoIn, envIn, sampleHoldIn, vco2In, velocity, FloatLanes {} };
     FloatLanes sum {};
     for (int32_t i = 0; i < in.count; ++i)
-        sum += sources[in.source[i]] * in.depth[i] * attenuverter;
+    {
+        // Source 5 serves jack numbers no output has: 0.
+        FloatLanes source {};
+        switch (in.source[i])
+        {
+            case 0: source = lfoIn; break;
+            case 1: source = envIn; break;
+            case 2: source = sampleHoldIn; break;
+            case 3: source = vco2In; break;
+            case 4: source = velocity; break;
+            default: break;
+        }
+        sum += source * in.depth[i] * attenuverter;
+    }
     return clampModulation (sum);
 }
 
