@@ -299,6 +299,9 @@ inline FloatLanes tanhLanes (FloatLanes x) noexcept
     const FloatLanes z = floatsFromBits ((atLeastOne & bitsOf (signedOne)) | sign)
                          - choose (atLeastOne, signedOne + signedOne, floatsFromBits (bitsOf (t) ^ sign)) / (t + 2.0f);
 
+    if (__builtin_expect (allLanes (viaExpm1), 1))
+        return z;
+
     // |x| < 2^-55: x (1 + x); |x| >= 22: +-(1 - 1e-30), that is +-1; NaN:
     // x + x, the NaN made quiet.
     const FloatLanes tiny = x * (1.0f + x);

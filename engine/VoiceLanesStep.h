@@ -878,14 +878,21 @@ private:
         // 12. The ladder's coefficient.
         const FloatLanes cutoffMod = modulationSum (input (k, ModDestination::cutoff), s.attenuverter, f.lfoOut, f.env,
                                                     f.sampleHold, f.out2, lanes.velocity);
-        FloatLanes fc =
-            math.exp2 (cutoffMod * 5.0f + ((lanes.pitch - 60.0f) * s.keyTrack / 12.0f + f.env * s.filterEnv * 7.0f))
-            * s.cutoff;
-        fc = k.highestCutoff >= 12.0f ? limit (fc, 12.0f, k.highestCutoff)
-                                      : choose (isAbove (fc, k.highestCutoff), broadcast (k.highestCutoff),
-                                                choose (isBelow (fc, 12.0f), broadcast (12.0f), fc));
-        const FloatLanes g = math.exp (fc * -twoPi / k.filterRate);
-        f.openness = 1.0f - g;
+        const FloatLanes octaves =
+            cutoffMod * 5.0f + ((lanes.pitch - 60.0f) * s.keyTrack / 12.0f + f.env * s.filterEnv * 7.0f);
+        // The rest depends on the run's settings and these octaves alone,
+        // which stand still while notes are held with nothing modulating the
+        // cutoff: then the last sample's coefficient serves.
+        if (! (cutoff.known && allLanes (isEqual (bitsOf (octaves), bitsOf (cutoff.octaves)))))
+        {
+            FloatLanes fc = math.exp2 (octaves) * s.cutoff;
+            fc = k.highestCutoff >= 12.0f ? limit (fc, 12.0f, k.highestCutoff)
+                                          : choose (isAbove (fc, k.highestCutoff), broadcast (k.highestCutoff),
+                                                    choose (isBelow (fc, 12.0f), broadcast (12.0f), fc));
+            const FloatLanes g = math.exp (fc * -twoPi / k.filterRate);
+            cutoff = { true, octaves, 1.0f - g };
+        }
+        f.openness = cutoff.openness;
 
         // 13. The VCA's gain.
         FloatLanes vcaGain = 1.0f
@@ -981,6 +988,11 @@ private:
     bool lfoRateModulated = false;
     FloatLanes shapedStages[4];
     DriftAhead drift;
+    struct LastCutoff
+    {
+        bool known = false;
+        FloatLanes octaves {}, openness {};
+    } cutoff;
     int frontRemaining = 0;
     float* linesA[numLanes];
     float* linesB[numLanes];

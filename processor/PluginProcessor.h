@@ -119,7 +119,7 @@ private:
     juce::CriticalSection stateLock;
 
     // The eight voices' summed samples of one stretch of a block.
-    std::array<float, 256> voiceSums {};
+    std::array<float, 2048> voiceSums {};
 
     // The 51 plain parameter values, in table order.
     std::array<std::atomic<float>*, numParameters> parameterValues {};
