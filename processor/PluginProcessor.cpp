@@ -29,6 +29,11 @@ const juce::Identifier colourId ("colour");
 const juce::Identifier idId ("id");
 const juce::Identifier valueId ("value");
 
+// A parameter's index, found while compiling: an unknown id fails the build
+// and no search runs per block.
+template <std::size_t index>
+constexpr std::size_t fixed = index;
+
 // Truncates a choice index and clamps it to the table.
 template <std::size_t N>
 float tableEntry (const float (&table)[N], float index) noexcept
@@ -239,44 +244,43 @@ SynthSettings PluginProcessor::readSettings() const noexcept
         return static_cast<int32_t> (std::clamp (value (index), spec.minimum, spec.maximum));
     };
     const auto flag = [&value] (std::size_t index) { return value (index) > 0.5f; };
-    constexpr auto at = parameterIndex;
 
     SynthSettings s;
-    s.osc1Wave = whole (at ("osc1Wave"));
-    s.osc2Wave = whole (at ("osc2Wave"));
-    s.osc1Semitones = tableEntry (osc1SemitoneTable, value (at ("osc1Octave")));
-    s.osc2Semitones = tableEntry (osc2SemitoneTable, value (at ("osc2Octave")));
-    s.osc2Tune = value (at ("osc2Tune"));
-    s.pulseWidth1 = value (at ("pulseWidth1"));
-    s.pulseWidth2 = value (at ("pulseWidth2"));
-    s.drift = value (at ("drift"));
-    s.hardSync = flag (at ("hardSync"));
-    s.osc1Level = value (at ("osc1Level"));
-    s.osc2Level = value (at ("osc2Level"));
-    s.subLevel = value (at ("subLevel"));
-    s.noiseLevel = value (at ("noiseLevel"));
-    s.mixerDrive = value (at ("mixerDrive"));
-    s.cutoff = value (at ("cutoff"));
-    s.resonance = value (at ("resonance"));
-    s.filterEnv = value (at ("filterEnv"));
-    s.keyTrack = value (at ("keyTrack"));
-    s.attack = value (at ("attack"));
-    s.decay = value (at ("decay"));
-    s.sustain = value (at ("sustain"));
-    s.release = value (at ("release"));
-    s.lfoRate = value (at ("lfoRate"));
-    s.lfoShape = value (at ("lfoShape"));
-    s.sampleHoldRate = value (at ("sampleHoldRate"));
-    s.attenuverter = value (at ("attenuverter"));
-    s.hpf = value (at ("hpf"));
-    s.reverbMix = value (at ("reverbMix"));
-    s.reverbSize = value (at ("reverbSize"));
-    s.output = value (at ("output"));
-    s.glide = value (at ("glide"));
-    s.seqEnable = flag (at ("seqEnable"));
-    s.seqLength = whole (at ("seqLength"));
-    s.seqStepBeats = tableEntry (seqStepBeatTable, value (at ("seqRate")));
-    s.seqGate = value (at ("seqGate"));
+    s.osc1Wave = whole (fixed<parameterIndex ("osc1Wave")>);
+    s.osc2Wave = whole (fixed<parameterIndex ("osc2Wave")>);
+    s.osc1Semitones = tableEntry (osc1SemitoneTable, value (fixed<parameterIndex ("osc1Octave")>));
+    s.osc2Semitones = tableEntry (osc2SemitoneTable, value (fixed<parameterIndex ("osc2Octave")>));
+    s.osc2Tune = value (fixed<parameterIndex ("osc2Tune")>);
+    s.pulseWidth1 = value (fixed<parameterIndex ("pulseWidth1")>);
+    s.pulseWidth2 = value (fixed<parameterIndex ("pulseWidth2")>);
+    s.drift = value (fixed<parameterIndex ("drift")>);
+    s.hardSync = flag (fixed<parameterIndex ("hardSync")>);
+    s.osc1Level = value (fixed<parameterIndex ("osc1Level")>);
+    s.osc2Level = value (fixed<parameterIndex ("osc2Level")>);
+    s.subLevel = value (fixed<parameterIndex ("subLevel")>);
+    s.noiseLevel = value (fixed<parameterIndex ("noiseLevel")>);
+    s.mixerDrive = value (fixed<parameterIndex ("mixerDrive")>);
+    s.cutoff = value (fixed<parameterIndex ("cutoff")>);
+    s.resonance = value (fixed<parameterIndex ("resonance")>);
+    s.filterEnv = value (fixed<parameterIndex ("filterEnv")>);
+    s.keyTrack = value (fixed<parameterIndex ("keyTrack")>);
+    s.attack = value (fixed<parameterIndex ("attack")>);
+    s.decay = value (fixed<parameterIndex ("decay")>);
+    s.sustain = value (fixed<parameterIndex ("sustain")>);
+    s.release = value (fixed<parameterIndex ("release")>);
+    s.lfoRate = value (fixed<parameterIndex ("lfoRate")>);
+    s.lfoShape = value (fixed<parameterIndex ("lfoShape")>);
+    s.sampleHoldRate = value (fixed<parameterIndex ("sampleHoldRate")>);
+    s.attenuverter = value (fixed<parameterIndex ("attenuverter")>);
+    s.hpf = value (fixed<parameterIndex ("hpf")>);
+    s.reverbMix = value (fixed<parameterIndex ("reverbMix")>);
+    s.reverbSize = value (fixed<parameterIndex ("reverbSize")>);
+    s.output = value (fixed<parameterIndex ("output")>);
+    s.glide = value (fixed<parameterIndex ("glide")>);
+    s.seqEnable = flag (fixed<parameterIndex ("seqEnable")>);
+    s.seqLength = whole (fixed<parameterIndex ("seqLength")>);
+    s.seqStepBeats = tableEntry (seqStepBeatTable, value (fixed<parameterIndex ("seqRate")>));
+    s.seqGate = value (fixed<parameterIndex ("seqGate")>);
     for (std::size_t n = 0; n < 16; ++n)
         s.steps[n] = whole (firstStepParameter + n);
     return s;
