@@ -51,6 +51,8 @@ struct LaneKernelList
     const char* instructionSet;
     LaneKernel kernels[8];
     int count;
+    // The lanes' clamp, limit(x, low, high), over an array, for the tests.
+    void (*limit) (const float* in, float* out, std::size_t count, float low, float high);
 };
 
 // All the inputs on which glibc's FMA build of expf, or of sinf, and its

@@ -40,7 +40,9 @@
 //
 // Speed: tanh is a chain of about forty dependent steps with two divisions,
 // which sets the latency of the filter's five tanh calls per sample; every
-// step that could be moved off that chain (proven harmless) has been. With
+// step that could be moved off that chain (proven harmless) has been, and
+// tanhBelowOneLanes, for the filter stages' arguments, drops the steps that
+// only arguments of 1 and above need. With
 // flush-to-zero and denormals-are-zero off, arguments below about 2^-20 and
 // lanes that are infinite or NaN make subnormal intermediates, which some
 // CPUs handle slowly; the processor runs with both on.

@@ -16,12 +16,12 @@
 // input) is computed once per run, by the same functions as in the voice.
 //
 // The transcendental functions are the bulk of the cost. The C library's
-// tanhf, exp2f and expf are replaced by vector kernels that compute exactly
-// what the library computes; at start-up each kernel is compared with the
-// library on probe inputs, and a kernel that disagrees (another C library,
-// another build of it) is not used: its function is then called from the C
-// library lane by lane. sinf and powf are called from the library: the drift
-// sines are one pair of calls per sample for all voices, powf one per run.
+// tanhf, exp2f, expf and sinf are replaced by vector kernels that compute
+// exactly what the library computes; at start-up each kernel is compared with
+// the library on probe inputs, and a kernel that disagrees (another C
+// library, another build of it) is not used: its function is then called from
+// the C library lane by lane. The drift sines are shared by all voices and
+// computed ahead, eight samples at a time; powf runs once per run.
 //
 // The run falls back to the scalar loop when the eight voices do not share
 // their settings, cables, rates and tempo, which the processor never does.

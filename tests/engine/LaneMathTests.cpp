@@ -20,8 +20,10 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -376,5 +378,47 @@ TEST_P (LaneKernelAgainstRecord, GivesGlibcsResultsOnEveryPlatform)
 }
 
 INSTANTIATE_TEST_SUITE_P (Kernels, LaneKernelAgainstRecord, ::testing::ValuesIn (kernelCases()), CaseName());
+
+//==============================================================================
+// The lanes' clamp stands for the scalar step's `if (x > high) x = high; else
+// if (x < low) x = low;` at every bound the step uses: NaN and signed zeros
+// must come through as there, in both compilations.
+TEST (LaneLimit, LeavesWhatTheScalarClampLeaves)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::pair<float, float> bounds[] = { { -4.0f, 4.0f },   { 0.0f, 2.0f },    { 12.0f, 21120.0f },
+                                               { 1.0e-7f, 0.45f }, { -1.1f, 1.1f }, { 0.02f, 500.0f } };
+    std::vector<tesk::LaneKernelList> lists { tesk::sse2LaneKernels() };
+    if (tesk::cpuRunsAvx2Kernels())
+        lists.push_back (tesk::avx2LaneKernels());
+
+    for (const auto& [low, high] : bounds)
+    {
+        std::vector<float> in { nan,  -nan,  0.0f,    -0.0f, inf,  -inf,   0x1p-149f, -0x1p-149f, 1.0e30f, -1.0e30f,
+                                low,  high, -low,     -high, 0.5f * (low + high) };
+        for (const float edge : { low, high })
+            for (const float direction : { inf, -inf })
+                in.push_back (std::nextafter (edge, direction));
+        while (in.size() % 8 != 0)
+            in.push_back (1.0f);
+
+        for (const auto& list : lists)
+        {
+            std::vector<float> out (in.size());
+            list.limit (in.data(), out.data(), in.size(), low, high);
+            for (std::size_t i = 0; i < in.size(); ++i)
+            {
+                float expected = in[i];
+                if (expected > high)
+                    expected = high;
+                else if (expected < low)
+                    expected = low;
+                EXPECT_EQ (toBits (out[i]), toBits (expected))
+                    << list.instructionSet << ": limit (" << in[i] << ", " << low << ", " << high << ")";
+            }
+        }
+    }
+}
 
 } // namespace
