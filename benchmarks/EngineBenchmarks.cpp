@@ -82,7 +82,8 @@ void BM_RenderSample_WorstCase (benchmark::State& state)
 }
 
 // Eight voices rendering 512-sample blocks through one path, side by side with
-// the others in the same run: 0 scalar (the reference), 1 SSE2, 2 AVX2.
+// the others in the same run: 0 scalar (the reference), 1 SSE2, 2 AVX2,
+// 3 AVX-512.
 // "realtime" is seconds of audio rendered per second of CPU time.
 void BM_EightVoices_Block512 (benchmark::State& state)
 {
@@ -118,7 +119,7 @@ void BM_EightVoices_Block512 (benchmark::State& state)
 
     const auto report = tesk::laneKernelChoice (path);
     state.SetLabel (path == tesk::LanePath::scalar ? "scalar"
-                                                   : std::string (path == tesk::LanePath::avx2 ? "avx2" : "sse2")
+                                                   : std::string (tesk::lanePathName (path))
                                                          + " tanh:" + (report.tanhKernel ? "kernel" : "library")
                                                          + " exp:" + std::to_string (report.expKernel)
                                                          + " exp2:" + std::to_string (report.exp2Kernel)
@@ -130,4 +131,4 @@ void BM_EightVoices_Block512 (benchmark::State& state)
 
 BENCHMARK (BM_RenderSample_Default);
 BENCHMARK (BM_RenderSample_WorstCase);
-BENCHMARK (BM_EightVoices_Block512)->ArgsProduct ({ { 0, 1 }, { 0, 1, 2 } })->ArgNames ({ "worstCase", "path" });
+BENCHMARK (BM_EightVoices_Block512)->ArgsProduct ({ { 0, 1 }, { 0, 1, 2, 3 } })->ArgNames ({ "worstCase", "path" });

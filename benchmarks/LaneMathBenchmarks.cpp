@@ -124,6 +124,8 @@ const bool registered = []
     registerList (tesk::sse2LaneKernels(), true);
     if (tesk::cpuRunsAvx2Kernels())
         registerList (tesk::avx2LaneKernels(), false);
+    if (tesk::cpuRunsAvx512Kernels())
+        registerList (tesk::avx512LaneKernels(), false);
     return true;
 }();
 } // namespace

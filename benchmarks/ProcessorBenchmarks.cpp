@@ -38,7 +38,7 @@ void makeWorstCase (tesk::PluginProcessor& p)
 }
 
 // Arguments: sound (0 default, 1 worst case), notes held, path (0 scalar,
-// 1 SSE2, 2 AVX2).
+// 1 SSE2, 2 AVX2, 3 AVX-512).
 void BM_ProcessBlock (benchmark::State& state)
 {
     const bool worst = state.range (0) != 0;
@@ -71,13 +71,13 @@ void BM_ProcessBlock (benchmark::State& state)
     }
 
     state.SetLabel (std::string (worst ? "worst case, " : "default, ")
-                    + (path == tesk::LanePath::scalar ? "scalar" : (path == tesk::LanePath::avx2 ? "avx2" : "sse2")));
+                    + tesk::lanePathName (path));
     state.counters["realtime"] =
         benchmark::Counter (static_cast<double> (blockSize) / benchRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 } // namespace
 
-BENCHMARK (BM_ProcessBlock)->ArgsProduct ({ { 0, 1 }, { 1, 8 }, { 0, 1, 2 } })->ArgNames ({ "worst", "notes", "path" });
+BENCHMARK (BM_ProcessBlock)->ArgsProduct ({ { 0, 1 }, { 1, 8 }, { 0, 1, 2, 3 } })->ArgNames ({ "worst", "notes", "path" });
 
 int main (int argc, char** argv)
 {

@@ -125,8 +125,10 @@ inline constexpr float kernelProbeInputs[] = {
 LaneKernelList sse2LaneKernels() noexcept;
 
 // Only where the compiler can build them (x86-64 GCC or Clang); call only when
-// cpuRunsAvx2Kernels() says so.
+// cpuRunsAvx2Kernels() or cpuRunsAvx512Kernels() says so.
 LaneKernelList avx2LaneKernels() noexcept;
 bool cpuRunsAvx2Kernels() noexcept;
+LaneKernelList avx512LaneKernels() noexcept;
+bool cpuRunsAvx512Kernels() noexcept;
 
 } // namespace tesk

@@ -255,7 +255,7 @@ inline FloatLanes scaledPolynomial (DoubleLanes r, DoubleLanes s, double c0, dou
     DoubleLanes y = multiplyAdd<fused> (broadcastDouble (c2), r, broadcastDouble (1.0));
     y = multiplyAdd<fused> (z, r2, y);
     y = y * s;
-    return __builtin_convertvector(y, FloatLanes);
+    return narrow (y);
 }
 
 // The results for |x| beyond the polynomial's domain, in the lanes the masks
@@ -367,7 +367,7 @@ inline FloatLanes exp2Lanes (FloatLanes x) noexcept
     // Adding 1.5 * 2^47 rounds x to a multiple of 1/32 and leaves 32 x in the
     // low bits of the sum.
     const DoubleLanes shift = broadcastDouble (0x1.8p52 / 32);
-    const DoubleLanes xd = __builtin_convertvector(x, DoubleLanes);
+    const DoubleLanes xd = widen (x);
     DoubleLanes kd = xd + shift;
     const Uint64Lanes kBits = bitCast<Uint64Lanes> (kd);
     kd -= shift;
@@ -392,7 +392,7 @@ inline FloatLanes expLanes (FloatLanes x) noexcept
     const double n = 32.0;
     const DoubleLanes invLn2N = broadcastDouble (0x1.71547652b82fep+0 * n);
     const DoubleLanes shift = broadcastDouble (0x1.8p52);
-    const DoubleLanes xd = __builtin_convertvector(x, DoubleLanes);
+    const DoubleLanes xd = widen (x);
     const DoubleLanes z = invLn2N * xd;
     DoubleLanes kd = fused ? multiplyAdd<fused> (invLn2N, xd, shift) : z + shift;
     const Uint64Lanes kBits = bitCast<Uint64Lanes> (kd);
@@ -451,17 +451,17 @@ inline FloatLanes sinLanes (FloatLanes x) noexcept
     using namespace laneMathDetail;
 
     const IntLanes magnitudeBits = bitsOf (x) & INT32_MAX;
-    const DoubleLanes xd = __builtin_convertvector(x, DoubleLanes);
+    const DoubleLanes xd = widen (x);
 
     // n = x / (pi/2) rounded, from x 2^24 / (pi/2) truncated and shifted
     // down; below |x| = 0.75 n is 0, as the library's direct branch has it.
     const DoubleLanes scaled = xd * 0x1.45f306dc9c883p+23;
     // The sum wraps (unsigned) in the lanes beyond the range, whose result
     // comes from the library: signed overflow would be undefined.
-    const UintLanes roundedUp = bitCast<UintLanes> (__builtin_convertvector(scaled, IntLanes)) + 0x800000u;
+    const UintLanes roundedUp = bitCast<UintLanes> (truncateToInts (scaled)) + 0x800000u;
     const IntLanes n = bitCast<IntLanes> (roundedUp) >> 24;
-    const Int64Lanes wideN = __builtin_convertvector(n, Int64Lanes);
-    const DoubleLanes nd = __builtin_convertvector(n, DoubleLanes);
+    const Int64Lanes wideN = widen (n);
+    const DoubleLanes nd = toDoubles (n);
     const DoubleLanes halfPi = broadcastDouble (0x1.921fb54442d18p+0);
     const DoubleLanes reduced = fused ? multiplyAdd<fused> (-nd, halfPi, xd) : xd - nd * halfPi;
 
@@ -476,7 +476,7 @@ inline FloatLanes sinLanes (FloatLanes x) noexcept
     const DoubleLanes y =
         bitCast<DoubleLanes> ((odd & bitCast<Int64Lanes> (cosine)) | (~odd & bitCast<Int64Lanes> (sine)));
 
-    FloatLanes result = __builtin_convertvector(y, FloatLanes);
+    FloatLanes result = narrow (y);
     result = choose (isBelow (magnitudeBits, 0x39800000), x, result); // |x| < 2^-12: x itself
     const IntLanes beyond = isAtLeast (magnitudeBits, 0x42f00000);    // |x| >= 120, infinite or NaN
     if (anyLane (beyond))

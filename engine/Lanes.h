@@ -30,9 +30,6 @@ inline constexpr int numLanes = 8;
 using FloatLanes = float __attribute__ ((vector_size (32)));
 using IntLanes = int32_t __attribute__ ((vector_size (32)));
 using UintLanes = uint32_t __attribute__ ((vector_size (32)));
-using DoubleLanes = double __attribute__ ((vector_size (64)));
-using Int64Lanes = int64_t __attribute__ ((vector_size (64)));
-using Uint64Lanes = uint64_t __attribute__ ((vector_size (64)));
 
 // The same bits seen as another type of the same size.
 template <typename To, typename From>
@@ -43,6 +40,110 @@ inline To bitCast (const From& from) noexcept
     std::memcpy (&to, &from, sizeof (To));
     return to;
 }
+
+#ifndef __AVX2__
+using DoubleLanes = double __attribute__ ((vector_size (64)));
+using Int64Lanes = int64_t __attribute__ ((vector_size (64)));
+using Uint64Lanes = uint64_t __attribute__ ((vector_size (64)));
+
+inline DoubleLanes widen (FloatLanes x) noexcept
+{
+    return __builtin_convertvector(x, DoubleLanes);
+}
+
+inline DoubleLanes toDoubles (IntLanes x) noexcept
+{
+    return __builtin_convertvector(x, DoubleLanes);
+}
+
+inline Int64Lanes widen (IntLanes x) noexcept
+{
+    return __builtin_convertvector(x, Int64Lanes);
+}
+
+inline FloatLanes narrow (DoubleLanes x) noexcept
+{
+    return __builtin_convertvector(x, FloatLanes);
+}
+
+inline IntLanes truncateToInts (DoubleLanes x) noexcept
+{
+    return __builtin_convertvector(x, IntLanes);
+}
+#else
+// Eight 64-bit lanes as two 256-bit halves. Where AVX-512 is on, GCC would
+// compile a 64-byte vector into one 512-bit register, and 512-bit arithmetic
+// makes these processors lower their clock and close a port to vector work;
+// the halves keep every instruction 256 bits wide. With AVX2 alone they let
+// each conversion be one instruction per half (GCC assembles its own through
+// memory). Lane by lane the arithmetic is the same.
+template <typename Half>
+struct LanePair
+{
+    Half low, high;
+
+    friend LanePair operator+ (LanePair a, LanePair b) noexcept { return { a.low + b.low, a.high + b.high }; }
+    friend LanePair operator- (LanePair a, LanePair b) noexcept { return { a.low - b.low, a.high - b.high }; }
+    friend LanePair operator* (LanePair a, LanePair b) noexcept { return { a.low * b.low, a.high * b.high }; }
+    friend LanePair operator& (LanePair a, LanePair b) noexcept { return { a.low & b.low, a.high & b.high }; }
+    friend LanePair operator| (LanePair a, LanePair b) noexcept { return { a.low | b.low, a.high | b.high }; }
+    friend LanePair operator^ (LanePair a, LanePair b) noexcept { return { a.low ^ b.low, a.high ^ b.high }; }
+    template <typename Scalar>
+    friend LanePair operator+ (LanePair a, Scalar b) noexcept { return { a.low + b, a.high + b }; }
+    template <typename Scalar>
+    friend LanePair operator* (LanePair a, Scalar b) noexcept { return { a.low * b, a.high * b }; }
+    template <typename Scalar>
+    friend LanePair operator& (LanePair a, Scalar b) noexcept { return { a.low & b, a.high & b }; }
+    template <typename Scalar>
+    friend LanePair operator<< (LanePair a, Scalar b) noexcept { return { a.low << b, a.high << b }; }
+    friend LanePair operator- (LanePair a) noexcept { return { -a.low, -a.high }; }
+    friend LanePair operator~ (LanePair a) noexcept { return { ~a.low, ~a.high }; }
+    LanePair& operator+= (LanePair b) noexcept { return *this = *this + b; }
+    LanePair& operator-= (LanePair b) noexcept { return *this = *this - b; }
+};
+
+using DoubleLanes = LanePair<double __attribute__ ((vector_size (32)))>;
+using Int64Lanes = LanePair<int64_t __attribute__ ((vector_size (32)))>;
+using Uint64Lanes = LanePair<uint64_t __attribute__ ((vector_size (32)))>;
+
+// Conversions between eight 32-bit lanes and the two halves, one
+// instruction per half.
+inline DoubleLanes widen (FloatLanes x) noexcept
+{
+    const __m256 v = bitCast<__m256> (x);
+    return { bitCast<decltype (DoubleLanes::low)> (_mm256_cvtps_pd (_mm256_castps256_ps128 (v))),
+             bitCast<decltype (DoubleLanes::high)> (_mm256_cvtps_pd (_mm256_extractf128_ps (v, 1))) };
+}
+
+inline DoubleLanes toDoubles (IntLanes x) noexcept
+{
+    const __m256i v = bitCast<__m256i> (x);
+    return { bitCast<decltype (DoubleLanes::low)> (_mm256_cvtepi32_pd (_mm256_castsi256_si128 (v))),
+             bitCast<decltype (DoubleLanes::high)> (_mm256_cvtepi32_pd (_mm256_extracti128_si256 (v, 1))) };
+}
+
+inline Int64Lanes widen (IntLanes x) noexcept
+{
+    const __m256i v = bitCast<__m256i> (x);
+    return { bitCast<decltype (Int64Lanes::low)> (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (v))),
+             bitCast<decltype (Int64Lanes::high)> (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (v, 1))) };
+}
+
+inline FloatLanes narrow (DoubleLanes x) noexcept
+{
+    const __m128 low = _mm256_cvtpd_ps (bitCast<__m256d> (x.low));
+    const __m128 high = _mm256_cvtpd_ps (bitCast<__m256d> (x.high));
+    return bitCast<FloatLanes> (_mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1));
+}
+
+// Truncated toward zero, as a conversion to int.
+inline IntLanes truncateToInts (DoubleLanes x) noexcept
+{
+    const __m128i low = _mm256_cvttpd_epi32 (bitCast<__m256d> (x.low));
+    const __m128i high = _mm256_cvttpd_epi32 (bitCast<__m256d> (x.high));
+    return bitCast<IntLanes> (_mm256_inserti128_si256 (_mm256_castsi128_si256 (low), high, 1));
+}
+#endif
 
 inline FloatLanes broadcast (float value) noexcept
 {

@@ -14,7 +14,9 @@ struct Paths
 {
     LaneKernelChoice sse2;
     LaneKernelChoice avx2;
+    LaneKernelChoice avx512;
     bool hasAvx2 = false;
+    bool hasAvx512 = false;
 };
 
 // Probed once, on first use: which kernels agree with this machine's C
@@ -29,6 +31,10 @@ const Paths& paths() noexcept
         p.hasAvx2 = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
         if (p.hasAvx2)
             p.avx2 = lanepath::avx2::probe();
+        p.hasAvx512 = p.hasAvx2 && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
+                      && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512bw");
+        if (p.hasAvx512)
+            p.avx512 = lanepath::avx512::probe();
 #endif
         return p;
     }();
@@ -56,13 +62,33 @@ bool isLanePathAvailable (LanePath path) noexcept
             return true;
         case LanePath::avx2:
             return paths().hasAvx2;
+        case LanePath::avx512:
+            return paths().hasAvx512;
     }
     return false;
 }
 
 LanePath fastestLanePath() noexcept
 {
+    if (isLanePathAvailable (LanePath::avx512))
+        return LanePath::avx512;
     return isLanePathAvailable (LanePath::avx2) ? LanePath::avx2 : LanePath::sse2;
+}
+
+const char* lanePathName (LanePath path) noexcept
+{
+    switch (path)
+    {
+        case LanePath::scalar:
+            return "scalar";
+        case LanePath::sse2:
+            return "sse2";
+        case LanePath::avx2:
+            return "avx2";
+        case LanePath::avx512:
+            return "avx512";
+    }
+    return "unknown";
 }
 
 namespace
@@ -79,10 +105,12 @@ struct PathEntry
 std::optional<PathEntry> entryFor (LanePath path) noexcept
 {
 #if TESK_HAVE_AVX2_PATH
-    if (path == LanePath::avx2 && paths().hasAvx2)
+    if (path == LanePath::avx512 && paths().hasAvx512)
+        return PathEntry { paths().avx512, lanepath::avx512::renderVoiceSums, lanepath::avx512::saturate };
+    if ((path == LanePath::avx2 || path == LanePath::avx512) && paths().hasAvx2)
         return PathEntry { paths().avx2, lanepath::avx2::renderVoiceSums, lanepath::avx2::saturate };
 #endif
-    if (path == LanePath::sse2 || path == LanePath::avx2)
+    if (path == LanePath::sse2 || path == LanePath::avx2 || path == LanePath::avx512)
         return PathEntry { paths().sse2, lanepath::sse2::renderVoiceSums, lanepath::sse2::saturate };
     return std::nullopt;
 }

@@ -26,8 +26,8 @@
 // The run falls back to the scalar loop when the eight voices do not share
 // their settings, cables, rates and tempo, which the processor never does.
 //
-// Instruction sets: AVX2 with FMA where the processor has it, otherwise SSE2;
-// both give the same samples.
+// Instruction sets: AVX-512 (F, VL, DQ, BW) where the processor has it, else
+// AVX2 with FMA, else SSE2; all give the same samples.
 
 #include "Voice.h"
 
@@ -42,8 +42,12 @@ enum class LanePath : int32_t
 {
     scalar = 0, // Voice::renderSample, voice after voice: the reference
     sse2 = 1,
-    avx2 = 2
+    avx2 = 2,
+    avx512 = 3 // the AVX2 step with AVX-512's masks and registers, 256 bits wide
 };
+
+// "scalar", "sse2", "avx2" or "avx512".
+const char* lanePathName (LanePath path) noexcept;
 
 // The fastest path this processor can run.
 LanePath fastestLanePath() noexcept;

@@ -141,6 +141,8 @@ int main (int argc, char** argv)
     std::vector<tesk::LaneKernelList> lists { tesk::sse2LaneKernels() };
     if (tesk::cpuRunsAvx2Kernels())
         lists.push_back (tesk::avx2LaneKernels());
+    if (tesk::cpuRunsAvx512Kernels())
+        lists.push_back (tesk::avx512LaneKernels());
     else
         std::printf ("This CPU lacks AVX2 or FMA: only the SSE2 kernels are proven.\n");
 

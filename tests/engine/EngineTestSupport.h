@@ -5,6 +5,7 @@
 // processor may use it too.
 
 #include "Voice.h"
+#include "VoiceLanes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace testsupport
 {
@@ -24,6 +26,16 @@ struct CaseName
         return info.param.name;
     }
 };
+
+// The fast paths this processor can run, each to be held to the scalar one.
+inline std::vector<tesk::LanePath> fastLanePaths()
+{
+    std::vector<tesk::LanePath> paths;
+    for (const auto path : { tesk::LanePath::sse2, tesk::LanePath::avx2, tesk::LanePath::avx512 })
+        if (tesk::isLanePathAvailable (path))
+            paths.push_back (path);
+    return paths;
+}
 
 inline constexpr float inf = std::numeric_limits<float>::infinity();
 inline constexpr float nan = std::numeric_limits<float>::quiet_NaN();

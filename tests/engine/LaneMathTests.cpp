@@ -169,10 +169,30 @@ bool libraryIsGlibc()
 #endif
 }
 
+enum class Compilation
+{
+    sse2,
+    avx2,
+    avx512
+};
+
+bool cpuRuns (Compilation compilation)
+{
+    return compilation == Compilation::sse2 || (compilation == Compilation::avx2 && tesk::cpuRunsAvx2Kernels())
+           || (compilation == Compilation::avx512 && tesk::cpuRunsAvx512Kernels());
+}
+
+tesk::LaneKernelList kernelsOf (Compilation compilation)
+{
+    return compilation == Compilation::sse2
+               ? tesk::sse2LaneKernels()
+               : (compilation == Compilation::avx2 ? tesk::avx2LaneKernels() : tesk::avx512LaneKernels());
+}
+
 struct KernelCase
 {
     std::string name;
-    bool avx2;
+    Compilation compilation;
     std::string function;
     bool flushDenormals;
 };
@@ -206,17 +226,17 @@ TEST_P (LaneKernelAgainstLibrary, GivesTheLibrarysBitsOnSampledInputs)
     const auto& c = GetParam();
     if (! libraryIsGlibc())
         GTEST_SKIP() << "the kernels reproduce glibc's algorithms; this C library is another";
-    if (c.avx2 && ! tesk::cpuRunsAvx2Kernels())
-        GTEST_SKIP() << "this CPU lacks AVX2 or FMA";
+    if (! cpuRuns (c.compilation))
+        GTEST_SKIP() << "this CPU cannot run the compilation";
 
     const FloatingPointMode mode (c.flushDenormals);
-    const auto list = c.avx2 ? tesk::avx2LaneKernels() : tesk::sse2LaneKernels();
+    const auto list = kernelsOf (c.compilation);
     auto variants = variantsTheLibraryMatches (list, c.function);
     // The SSE2 compilation has no fused kernels. Where the library runs its
     // FMA build, the plain expf and sinf kernels are held to it everywhere
     // but on the inputs where the library's own two builds differ.
     bool skipBuildDependent = false;
-    if (variants.empty() && (c.function == "expf" || c.function == "sinf") && ! c.avx2)
+    if (variants.empty() && (c.function == "expf" || c.function == "sinf") && c.compilation == Compilation::sse2)
     {
         for (int k = 0; k < list.count; ++k)
             if (list.kernels[k].name == c.function)
@@ -258,12 +278,15 @@ TEST_P (LaneKernelAgainstLibrary, GivesTheLibrarysBitsOnSampledInputs)
 std::vector<KernelCase> kernelCases()
 {
     std::vector<KernelCase> cases;
-    for (const bool avx2 : { false, true })
+    for (const auto compilation : { Compilation::sse2, Compilation::avx2, Compilation::avx512 })
         for (const char* function : { "tanh", "exp2", "exp", "sin" })
             for (const bool flushDenormals : { false, true })
-                cases.push_back ({ std::string (avx2 ? "Avx2_" : "Sse2_") + function
+                cases.push_back ({ std::string (compilation == Compilation::sse2
+                                                    ? "Sse2_"
+                                                    : (compilation == Compilation::avx2 ? "Avx2_" : "Avx512_"))
+                                       + function
                                        + (flushDenormals ? "_FlushToZero" : "_DefaultMode"),
-                                   avx2, std::string (function) + "f", flushDenormals });
+                                   compilation, std::string (function) + "f", flushDenormals });
     return cases;
 }
 
@@ -331,8 +354,8 @@ class LaneKernelAgainstRecord : public ::testing::TestWithParam<KernelCase>
 TEST_P (LaneKernelAgainstRecord, GivesGlibcsResultsOnEveryPlatform)
 {
     const auto& c = GetParam();
-    if (c.avx2 && ! tesk::cpuRunsAvx2Kernels())
-        GTEST_SKIP() << "this CPU lacks AVX2 or FMA";
+    if (! cpuRuns (c.compilation))
+        GTEST_SKIP() << "this CPU cannot run the compilation";
 
     const FloatingPointMode mode (c.flushDenormals);
     uint64_t recorded = 0;
@@ -341,7 +364,7 @@ TEST_P (LaneKernelAgainstRecord, GivesGlibcsResultsOnEveryPlatform)
             recorded = r.digest;
     const auto& in = inputs();
 
-    if (libraryIsGlibc() && ! c.avx2) // once per function and mode
+    if (libraryIsGlibc() && c.compilation == Compilation::sse2) // once per function and mode
     {
         const auto list = tesk::sse2LaneKernels();
         for (int k = 0; k < list.count; ++k)
@@ -361,7 +384,7 @@ TEST_P (LaneKernelAgainstRecord, GivesGlibcsResultsOnEveryPlatform)
             }
     }
 
-    const auto list = c.avx2 ? tesk::avx2LaneKernels() : tesk::sse2LaneKernels();
+    const auto list = kernelsOf (c.compilation);
     int variants = 0;
     for (int k = 0; k < list.count; ++k)
     {
@@ -392,6 +415,8 @@ TEST (LaneLimit, LeavesWhatTheScalarClampLeaves)
     std::vector<tesk::LaneKernelList> lists { tesk::sse2LaneKernels() };
     if (tesk::cpuRunsAvx2Kernels())
         lists.push_back (tesk::avx2LaneKernels());
+    if (tesk::cpuRunsAvx512Kernels())
+        lists.push_back (tesk::avx512LaneKernels());
 
     for (const auto& [low, high] : bounds)
     {

@@ -171,14 +171,6 @@ void expectSameAsScalar (const Scenario& scenario, LanePath path)
     }
 }
 
-std::vector<LanePath> fastPaths()
-{
-    std::vector<LanePath> paths { LanePath::sse2 };
-    if (tesk::isLanePathAvailable (LanePath::avx2))
-        paths.push_back (LanePath::avx2);
-    return paths;
-}
-
 Event notesOn (std::vector<int> notes, float velocity = 0.8f)
 {
     return [notes, velocity] (VoiceBank& bank)
@@ -392,7 +384,7 @@ struct PathCase
 std::vector<PathCase> pathCases()
 {
     std::vector<PathCase> cases;
-    for (const auto path : fastPaths())
+    for (const auto path : testsupport::fastLanePaths())
         for (auto& s : scenarios())
             cases.push_back ({ s, path });
     return cases;
@@ -409,14 +401,14 @@ TEST_P (LanePathTest, SamplesAndStateEqualTheScalarVoices)
 
 INSTANTIATE_TEST_SUITE_P (Sounds, LanePathTest, ::testing::ValuesIn (pathCases()),
                           [] (const ::testing::TestParamInfo<PathCase>& info) {
-                              return std::string (info.param.path == LanePath::avx2 ? "avx2_" : "sse2_")
+                              return std::string (tesk::lanePathName (info.param.path)) + "_"
                                      + info.param.scenario.name;
                           });
 
 // Runs of every length up to a block and beyond, split anywhere.
 TEST (LanePath, RunLengthsFromOneSampleUp)
 {
-    for (const auto path : fastPaths())
+    for (const auto path : testsupport::fastLanePaths())
     {
         Scenario s = sound ("runLengths", [] (SynthSettings& x) { x.seqEnable = true; },
                             { cable (ModSource::lfo, ModDestination::pwm1, 0.5f) });
@@ -483,7 +475,7 @@ class RandomLanePathTest : public ::testing::TestWithParam<uint32_t>
 
 TEST_P (RandomLanePathTest, RandomSoundsNotesAndCables)
 {
-    for (const auto path : fastPaths())
+    for (const auto path : testsupport::fastLanePaths())
         for (uint32_t seed = GetParam() * 5 + 1; seed <= GetParam() * 5 + 5; ++seed)
         {
             std::mt19937 random (seed);
@@ -539,7 +531,7 @@ TEST (LanePath, SaturateEqualsTheLibrary)
     samples[1] = -0.0f;
     samples[2] = testsupport::inf;
 
-    for (const auto path : fastPaths())
+    for (const auto path : testsupport::fastLanePaths())
     {
         auto got = samples;
         tesk::saturate (path, got.data(), static_cast<int> (got.size()), 0.42f);

@@ -21,19 +21,6 @@ using tesk::Cable;
 using tesk::LanePath;
 using tesk::PluginProcessor;
 
-std::vector<LanePath> fastPaths()
-{
-    std::vector<LanePath> paths { LanePath::sse2 };
-    if (tesk::isLanePathAvailable (LanePath::avx2))
-        paths.push_back (LanePath::avx2);
-    return paths;
-}
-
-const char* pathName (LanePath path)
-{
-    return path == LanePath::avx2 ? "avx2" : (path == LanePath::sse2 ? "sse2" : "scalar");
-}
-
 // The processor under test and its reference, always given the same input.
 struct Twins
 {
@@ -91,7 +78,7 @@ struct Twins
                 for (int i = 0; i < numSamples; ++i)
                     if (std::memcmp (expected.getReadPointer (ch) + i, got.getReadPointer (ch) + i, sizeof (float)))
                     {
-                        ADD_FAILURE() << pathName (path) << ": block " << blocks << ", channel " << ch << ", sample "
+                        ADD_FAILURE() << tesk::lanePathName (path) << ": block " << blocks << ", channel " << ch << ", sample "
                                       << i << ": " << got.getSample (ch, i) << " instead of "
                                       << expected.getSample (ch, i);
                         break;
@@ -122,7 +109,7 @@ juce::MidiBuffer chordOffAt (int position, int baseNote = 40)
 // Every factory program played, held and released.
 TEST (FastPath, EveryProgramSoundsTheSame)
 {
-    for (const auto path : fastPaths())
+    for (const auto path : testsupport::fastLanePaths())
         for (int program = 0; program < static_cast<int> (tesk::getFactoryPresets().size()); ++program)
         {
             SCOPED_TRACE (program);
@@ -141,7 +128,7 @@ TEST (FastPath, EveryProgramSoundsTheSame)
 // Rates, block sizes and channel counts.
 TEST (FastPath, RatesBlockSizesAndChannels)
 {
-    for (const auto path : fastPaths())
+    for (const auto path : testsupport::fastLanePaths())
         for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
             for (const int blockSize : { 1, 3, 64, 256, 257, 4096 })
                 for (const int channels : { 1, 2 })
@@ -165,7 +152,7 @@ TEST (FastPath, RatesBlockSizesAndChannels)
 TEST (FastPath, EventsAtEveryPositionOfABlock)
 {
     constexpr int blockSize = 64;
-    for (const auto path : fastPaths())
+    for (const auto path : testsupport::fastLanePaths())
     {
         Twins twins (path, 48000.0, blockSize);
         twins.both ([] (PluginProcessor& p) { p.loadProgram (5); });
@@ -187,7 +174,7 @@ TEST (FastPath, EventsAtEveryPositionOfABlock)
 // Random MIDI, parameter changes and cable lists between blocks.
 TEST (FastPath, RandomMidiParametersAndCables)
 {
-    for (const auto path : fastPaths())
+    for (const auto path : testsupport::fastLanePaths())
         for (uint32_t seed = 1; seed <= 12; ++seed)
         {
             SCOPED_TRACE ("seed " + std::to_string (seed));
