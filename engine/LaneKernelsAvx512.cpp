@@ -13,9 +13,8 @@ bool cpuRunsAvx512Kernels() noexcept
 #ifdef _WIN32
     return false; // the AVX-512 compilation is not used on Windows
 #else
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma") && __builtin_cpu_supports ("avx512f")
-           && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512dq")
-           && __builtin_cpu_supports ("avx512bw");
+    return cpuRunsAvx2Kernels() && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
+           && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512bw");
 #endif
 }
 } // namespace tesk

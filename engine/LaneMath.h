@@ -97,26 +97,6 @@ inline Expm1Rational expm1Rational (FloatLanes r, FloatLanes hfx) noexcept
     return { hxs, hxs * ((r1 - t) / (6.0f - r * t)) };
 }
 
-// expm1's result for k = 0, for k = -1 and, scaled by 2^k, 1 + expm1(r)
-// before the final - 1 (k <= -2) or 1 - 2^-k + expm1(r) (k >= 1, with
-// `lead` = 1 - 2^-k). c is the rounding lost in r.
-struct Expm1Results
-{
-    FloatLanes noScale, minusOne, scaled;
-};
-
-inline Expm1Results expm1Results (FloatLanes r, FloatLanes c, FloatLanes hfx, IntLanes k, FloatLanes lead) noexcept
-{
-    const auto [hxs, correction] = expm1Rational (r, hfx);
-    const FloatLanes noScale = r - (r * correction - hxs);
-    FloatLanes e = r * (correction - c) - c;
-    e -= hxs;
-    const FloatLanes minusOne = 0.5f * (r - e) - 0.5f;
-    const FloatLanes scaled = floatsFromBits (
-        bitCast<IntLanes> (bitCast<UintLanes> (bitsOf (lead - (e - r))) + (bitCast<UintLanes> (k) << 23)));
-    return { noScale, minusOne, scaled };
-}
-
 // expm1(a) as fdlibm computes it in float, for the arguments tanh passes:
 // a = -2|x| for 2^-55 <= |x| < 1 and a = 2|x| for 1 <= |x| < 22, that is a
 // in [-2, -2^-54] or [2, 44]. m is |x|. Where it departs from the library's
@@ -164,10 +144,17 @@ inline FloatLanes expm1ForTanh (FloatLanes m, IntLanes magnitudeBits) noexcept
     const FloatLanes twoToMinusK = bitCast<FloatLanes> ((0x7fu - bitCast<UintLanes> (k)) << 23);
     const FloatLanes one = broadcast (1.0f);
     const FloatLanes lead = choose (positiveK, one - twoToMinusK, one);
-    const Expm1Results results = expm1Results (r, c, hfx, k, lead);
-    const FloatLanes result = results.scaled - choose (positiveK, FloatLanes {}, one);
 
-    return choose (unscaled, choose (noReduction, results.noScale, results.minusOne), result);
+    const auto [hxs, correction] = expm1Rational (r, hfx);
+    const FloatLanes resultNoScale = r - (r * correction - hxs);
+    FloatLanes e = r * (correction - c) - c;
+    e -= hxs;
+    const FloatLanes resultMinusOne = 0.5f * (r - e) - 0.5f;
+    const FloatLanes scaled = floatsFromBits (
+        bitCast<IntLanes> (bitCast<UintLanes> (bitsOf (lead - (e - r))) + (bitCast<UintLanes> (k) << 23)));
+    const FloatLanes result = scaled - choose (positiveK, FloatLanes {}, one);
+
+    return choose (unscaled, choose (noReduction, resultNoScale, resultMinusOne), result);
 }
 
 // k * c for k = 0, -1, -2, -3: the products the reduction computes, rounded
@@ -345,8 +332,8 @@ inline FloatLanes tanhBelowOneLanes (FloatLanes x) noexcept
     const FloatLanes c = (hi - r) - lo;
     const FloatLanes hfx = (halfA - productWithK (k, 0.5f * ln2Hi)) - productWithK (k, 0.5f * ln2Lo);
 
-    // expm1Results' steps with every term after the rational approximation
-    // halved (exactly: hfx = r / 2 and nothing comes near the subnormals),
+    // expm1ForTanh's last steps with every term after the rational
+    // approximation halved (exactly: hfx = r / 2 and nothing comes near the subnormals),
     // which saves the multiplication by 0.5 at their end; 2^k scales half
     // of 1 + expm1(r) by one power more.
     const auto [hxs, correction] = expm1Rational (r, hfx);

@@ -266,15 +266,11 @@ inline FloatLanes limit (FloatLanes x, float low, float high) noexcept
     const __m256 raised = _mm256_max_ps (bitCast<__m256> (broadcast (low)), bitCast<__m256> (x));
     return bitCast<FloatLanes> (_mm256_min_ps (bitCast<__m256> (broadcast (high)), raised));
 #else
-    struct Halves
-    {
-        __m128 low, high;
-    };
-    const auto halves = bitCast<Halves> (x);
+    const auto halves = halvesOf (x);
     const __m128 lowest = _mm_set1_ps (low);
     const __m128 highest = _mm_set1_ps (high);
-    return bitCast<FloatLanes> (Halves { _mm_min_ps (highest, _mm_max_ps (lowest, halves.low)),
-                                         _mm_min_ps (highest, _mm_max_ps (lowest, halves.high)) });
+    return bitCast<FloatLanes> (Halves<FloatHalf> { _mm_min_ps (highest, _mm_max_ps (lowest, halves.low)),
+                                                    _mm_min_ps (highest, _mm_max_ps (lowest, halves.high)) });
 #endif
 }
 
@@ -284,11 +280,7 @@ inline int laneBits (IntLanes mask) noexcept
 #ifdef __AVX__
     return _mm256_movemask_ps (bitCast<__m256> (mask));
 #else
-    struct Halves
-    {
-        __m128 low, high;
-    };
-    const auto halves = bitCast<Halves> (mask);
+    const auto halves = halvesOf (floatsFromBits (mask));
     return _mm_movemask_ps (halves.low) | (_mm_movemask_ps (halves.high) << 4);
 #endif
 }
