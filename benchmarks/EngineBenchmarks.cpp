@@ -117,13 +117,7 @@ void BM_EightVoices_Block512 (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    const auto report = tesk::laneKernelChoice (path);
-    state.SetLabel (path == tesk::LanePath::scalar ? "scalar"
-                                                   : std::string (tesk::lanePathName (path))
-                                                         + " tanh:" + (report.tanhKernel ? "kernel" : "library")
-                                                         + " exp:" + std::to_string (report.expKernel)
-                                                         + " exp2:" + std::to_string (report.exp2Kernel)
-                                                         + " sin:" + std::to_string (report.sinKernel));
+    state.SetLabel (tesk::lanePathName (path));
     state.counters["realtime"] =
         benchmark::Counter (static_cast<double> (blockSize) / benchRate, benchmark::Counter::kIsIterationInvariantRate);
 }

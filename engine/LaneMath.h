@@ -1,42 +1,36 @@
 #pragma once
 
-// tanh, exp2, exp and sin over eight lanes, giving bit for bit what the
-// scalar engine gets from Debian 12's C library (glibc 2.36) for every float
-// input (sin: for |x| < 120; beyond, it calls the library lane by lane).
+// tanh, exp2, exp and sin over eight lanes: the engine's own math
+// (ScalarMath.h) for the lane paths, giving bit for bit what the scalar
+// functions give, which is what glibc 2.36's plain (non-FMA) build gives, for
+// every float input.
 //
-// The voice's sound is defined by the library calls it makes, so a faster
-// path may only replace them by code that rounds at the same places: each
-// kernel here is the library's published algorithm, with its constants and
-// its order of operations, where every branch becomes a lane select. Where
-// tanh departs from the library's steps (a branch folded into another, a
-// bound moved) the change is one the proof shows to leave every result
-// unchanged; the comments say which.
-// tools/prove_kernels checks them against the library on all 2^32 inputs, in
-// the default floating-point mode and with flush-to-zero and
-// denormals-are-zero on (as the processor runs). Kernels and library agree in
-// both only because the kernels perform the library's operations on the very
-// lanes that need them: a shortcut that returns a known constant or x itself
-// where the library computes it would differ under flush-to-zero.
+// Each kernel is the published algorithm of its scalar function, with its
+// constants (MathTables.h) and its order of operations, where every branch
+// becomes a lane select. Where tanh departs from the algorithm's steps (a
+// branch folded into another, a bound moved) the change is one the proof
+// shows to leave every result unchanged; the comments say which.
+// tools/prove_kernels checks them, with the scalar functions, against glibc
+// on all 2^32 inputs, in the default floating-point mode and with
+// flush-to-zero and denormals-are-zero on (as the processor runs). Kernels
+// and library agree in both only because the kernels perform the library's
+// operations on the very lanes that need them: a shortcut that returns a
+// known constant or x itself where the library computes it would differ
+// under flush-to-zero.
 //
 // - tanh: the classic fdlibm single-precision algorithm (tanh from expm1,
 //   expm1 by argument reduction with ln2 split in two floats and a rational
 //   approximation), all in float.
 // - exp2 and exp: the table-driven algorithm of Szabolcs Nagy (2017), in
 //   double: x = k/32 + r, 2^(k/32) from a 32-entry table, a degree-3
-//   polynomial for 2^r. On CPUs with FMA the library runs a build of these
-//   compiled with fused multiply-adds, which rounds differently on a few
-//   inputs: `fused` selects that variant. It exists only where this
-//   compilation has FMA; everything else is plain arithmetic (the engine
-//   compiles with -ffp-contract=off, so no other operation is fused).
+//   polynomial for 2^r. Where the compilation has FMA, exp2's polynomial is
+//   evaluated with fused multiply-adds: the proof shows that this changes no
+//   result of exp2. It would change exp's on two inputs, so exp stays plain.
+//   Everything else is plain arithmetic (the engine compiles with
+//   -ffp-contract=off, so no other operation is fused).
 // - sin: ARM's optimized-routines sinf, in double: reduction by n pi/2, a sine
-//   or cosine polynomial chosen by n; it too has an FMA build (`fused`).
-//
-// Which variant the running library uses is for the caller to find out, by
-// comparing the kernels with the library on kernelProbeInputs
-// (LaneKernelTable.h), which holds inputs where the two builds differ. Where
-// the library runs a fused build and the code the SSE2 compilation (which
-// has no fused kernels), no expf or sinf kernel matches: call the library
-// there.
+//   or cosine polynomial chosen by n. Lanes of 120 and beyond (the drift never
+//   goes there) take the scalar function, lane by lane.
 //
 // Speed: tanh is a chain of about forty dependent steps with two divisions,
 // which sets the latency of the filter's five tanh calls per sample; every
@@ -50,8 +44,8 @@
 // Like Lanes.h, the including file defines TESK_LANES_ISA first.
 
 #include "Lanes.h"
-
-#include <math.h>
+#include "MathTables.h"
+#include "ScalarMath.h"
 
 #include <immintrin.h>
 
@@ -72,8 +66,8 @@ inline DoubleLanes broadcastDouble (double value) noexcept
 
 constexpr int32_t signBit = INT32_MIN;
 
-constexpr float ln2Hi = 6.9313812256e-01f; // 0x3f317180: k * ln2Hi is exact
-constexpr float ln2Lo = 9.0580006145e-06f; // 0x3717f7d1
+using math::ln2Hi;
+using math::ln2Lo;
 
 // expm1's rational approximation on the reduced argument r, hfx = r / 2:
 // hxs = r hfx, and the correction e of r - (r e - hxs).
@@ -84,15 +78,10 @@ struct Expm1Rational
 
 inline Expm1Rational expm1Rational (FloatLanes r, FloatLanes hfx) noexcept
 {
-    // The scaled coefficients.
-    const float q1 = -3.3333335072e-02f; // 0xbd088889
-    const float q2 = 1.5873016091e-03f;  // 0x3ad00d01
-    const float q3 = -7.9365076090e-05f; // 0xb8a670cd
-    const float q4 = 4.0082177293e-06f;  // 0x36867e54
-    const float q5 = -2.0109921195e-07f; // 0xb457edbb
-
+    using namespace math;
     const FloatLanes hxs = r * hfx;
-    const FloatLanes r1 = 1.0f + hxs * (q1 + hxs * (q2 + hxs * (q3 + hxs * (q4 + hxs * q5))));
+    const FloatLanes r1 =
+        1.0f + hxs * (expm1Q1 + hxs * (expm1Q2 + hxs * (expm1Q3 + hxs * (expm1Q4 + hxs * expm1Q5))));
     const FloatLanes t = 3.0f - r1 * hfx;
     return { hxs, hxs * ((r1 - t) / (6.0f - r * t)) };
 }
@@ -114,8 +103,6 @@ inline Expm1Rational expm1Rational (FloatLanes r, FloatLanes hfx) noexcept
 //   serves every k >= 1. For k > 56 the library's final - 1 changes nothing.
 inline FloatLanes expm1ForTanh (FloatLanes m, IntLanes magnitudeBits) noexcept
 {
-    const float invLn2 = 1.4426950216e+00f; // 0x3fb8aa3b
-
     // The masks come from |x| rather than from a, so that they are ready as
     // soon as x is: |a| = 2|x| exactly.
     const IntLanes negative = isBelow (magnitudeBits, 0x3f800000) & signBit;
@@ -126,7 +113,7 @@ inline FloatLanes expm1ForTanh (FloatLanes m, IntLanes magnitudeBits) noexcept
 
     // k = a / ln2 rounded to nearest: adding 1.5 * 2^23 leaves k in the low
     // bits of the sum.
-    const FloatLanes shifted = a * invLn2 + 0x1.8p23f;
+    const FloatLanes shifted = a * math::invLn2 + 0x1.8p23f;
     const FloatLanes kf = shifted - 0x1.8p23f;
     const IntLanes k = bitsOf (shifted) - bitsOf (broadcast (0x1.8p23f));
     const FloatLanes hi = a - kf * ln2Hi;
@@ -169,7 +156,11 @@ inline FloatLanes productWithK (IntLanes k, float c) noexcept
 #endif
 }
 
+// Whether exp2's polynomial is evaluated with fused multiply-adds: where
+// the compilation has FMA, as the proof shows that no result changes.
 #ifdef __FMA__
+constexpr bool exp2Fuses = true;
+
 inline DoubleLanes fusedMultiplyAdd (DoubleLanes a, DoubleLanes b, DoubleLanes c) noexcept
 {
     struct Halves
@@ -182,6 +173,8 @@ inline DoubleLanes fusedMultiplyAdd (DoubleLanes a, DoubleLanes b, DoubleLanes c
     return bitCast<DoubleLanes> (
         Halves { _mm256_fmadd_pd (x.low, y.low, z.low), _mm256_fmadd_pd (x.high, y.high, z.high) });
 }
+#else
+constexpr bool exp2Fuses = false;
 #endif
 
 template <bool fused>
@@ -193,23 +186,10 @@ inline DoubleLanes multiplyAdd (DoubleLanes a, DoubleLanes b, DoubleLanes c) noe
     else
         return a * b + c;
 #else
-    static_assert (! fused, "the fused variant needs a compilation with FMA");
+    static_assert (! fused, "fusing needs a compilation with FMA");
     return a * b + c;
 #endif
 }
-
-// 2^(i/32) for i = 0..31, rounded to double, with i << 47 subtracted from the
-// bits: adding k << 47 for k = i + 32 m then puts back i in the low bits of
-// the exponent's neighbourhood and adds m to the exponent in one integer add.
-alignas (64) inline constexpr uint64_t exp2Table[32] = {
-    0x3ff0000000000000, 0x3fefd9b0d3158574, 0x3fefb5586cf9890f, 0x3fef9301d0125b51, 0x3fef72b83c7d517b,
-    0x3fef54873168b9aa, 0x3fef387a6e756238, 0x3fef1e9df51fdee1, 0x3fef06fe0a31b715, 0x3feef1a7373aa9cb,
-    0x3feedea64c123422, 0x3feece086061892d, 0x3feebfdad5362a27, 0x3feeb42b569d4f82, 0x3feeab07dd485429,
-    0x3feea47eb03a5585, 0x3feea09e667f3bcd, 0x3fee9f75e8ec5f74, 0x3feea11473eb0187, 0x3feea589994cce13,
-    0x3feeace5422aa0db, 0x3feeb737b0cdc5e5, 0x3feec49182a3f090, 0x3feed503b23e255d, 0x3feee89f995ad3ad,
-    0x3feeff76f2fb5e47, 0x3fef199bdd85529c, 0x3fef3720dcef9069, 0x3fef5818dcfba487, 0x3fef7c97337b9b5f,
-    0x3fefa4afa2a490da, 0x3fefd0765b6e4540,
-};
 
 // 2^(k/32) from the bits of k + 1.5 * 2^52 (k in the low bits).
 inline DoubleLanes twoToKOver32 (Uint64Lanes kBits) noexcept
@@ -222,12 +202,12 @@ inline DoubleLanes twoToKOver32 (Uint64Lanes kBits) noexcept
         __m256i low, high;
     };
     const auto indices = bitCast<Halves> (index);
-    const auto table = reinterpret_cast<const long long*> (exp2Table);
+    const auto table = reinterpret_cast<const long long*> (math::exp2Table);
     entry = bitCast<Uint64Lanes> (
         Halves { _mm256_i64gather_epi64 (table, indices.low, 8), _mm256_i64gather_epi64 (table, indices.high, 8) });
 #else
     for (int lane = 0; lane < numLanes; ++lane)
-        entry[lane] = exp2Table[index[lane]];
+        entry[lane] = math::exp2Table[index[lane]];
 #endif
     return bitCast<DoubleLanes> (entry + (kBits << 47));
 }
@@ -235,11 +215,11 @@ inline DoubleLanes twoToKOver32 (Uint64Lanes kBits) noexcept
 // The polynomial for 2^r (the same coefficients serve exp, scaled) and the
 // final scale by s = 2^(k/32), rounded once to float.
 template <bool fused>
-inline FloatLanes scaledPolynomial (DoubleLanes r, DoubleLanes s, double c0, double c1, double c2) noexcept
+inline FloatLanes scaledPolynomial (DoubleLanes r, DoubleLanes s, const double (&c)[3]) noexcept
 {
-    const DoubleLanes z = multiplyAdd<fused> (broadcastDouble (c0), r, broadcastDouble (c1));
+    const DoubleLanes z = multiplyAdd<fused> (broadcastDouble (c[0]), r, broadcastDouble (c[1]));
     const DoubleLanes r2 = r * r;
-    DoubleLanes y = multiplyAdd<fused> (broadcastDouble (c2), r, broadcastDouble (1.0));
+    DoubleLanes y = multiplyAdd<fused> (broadcastDouble (c[2]), r, broadcastDouble (1.0));
     y = multiplyAdd<fused> (z, r2, y);
     y = y * s;
     return narrow (y);
@@ -252,9 +232,9 @@ inline FloatLanes scaledPolynomial (DoubleLanes r, DoubleLanes s, double c0, dou
 inline FloatLanes outsideRange (FloatLanes x, FloatLanes result, IntLanes overflows, IntLanes underflows,
                                 IntLanes mayUnderflow) noexcept
 {
-    float tiny = 0x1.4p-75f;
-    float zero = 0x1p-95f;
-    float huge = 0x1p97f;
+    float tiny = math::mayUnderflowFactor;
+    float zero = math::underflowFactor;
+    float huge = math::overflowFactor;
     __asm__("" : "+x"(tiny), "+x"(zero), "+x"(huge)); // keeps the compiler from folding the products
     result = choose (mayUnderflow, broadcast (tiny) * tiny, result);
     result = choose (underflows, broadcast (zero) * zero, result);
@@ -346,47 +326,36 @@ inline FloatLanes tanhBelowOneLanes (FloatLanes x) noexcept
     return floatsFromBits (bitsOf (t) ^ (bits & signBit) ^ signBit) / (t + 2.0f);
 }
 
-template <bool fused>
 inline FloatLanes exp2Lanes (FloatLanes x) noexcept
 {
     using namespace laneMathDetail;
 
     // Adding 1.5 * 2^47 rounds x to a multiple of 1/32 and leaves 32 x in the
     // low bits of the sum.
-    const DoubleLanes shift = broadcastDouble (0x1.8p52 / 32);
+    const DoubleLanes shift = broadcastDouble (math::exp2Shift);
     const DoubleLanes xd = widen (x);
     DoubleLanes kd = xd + shift;
     const Uint64Lanes kBits = bitCast<Uint64Lanes> (kd);
     kd -= shift;
     const DoubleLanes r = xd - kd;
-    FloatLanes result = scaledPolynomial<fused> (r, twoToKOver32 (kBits), 0x1.c6af84b912394p-5, 0x1.ebfce50fac4f3p-3,
-                                                 0x1.62e42ff0c52d6p-1);
+    FloatLanes result = scaledPolynomial<exp2Fuses> (r, twoToKOver32 (kBits), math::exp2Poly);
 
     if (anyLane (isAtLeast (bitsOf (x) & INT32_MAX, 0x43000000))) // |x| >= 128 or NaN
         result = outsideRange (x, result, isAtLeast (x, 128.0f), isAtMost (x, -150.0f), isBelow (x, -149.0f));
     return result;
 }
 
-template <bool fused>
 inline FloatLanes expLanes (FloatLanes x) noexcept
 {
     using namespace laneMathDetail;
 
-    // z = 32 x / ln2 = k + r, with k rounded by adding 1.5 * 2^52. The FMA
-    // build fuses the product into both the sum and the difference: the
-    // difference then keeps the product's low bits, which changes expf's
-    // result on two inputs (kernelProbeInputs has them).
-    const double n = 32.0;
-    const DoubleLanes invLn2N = broadcastDouble (0x1.71547652b82fep+0 * n);
-    const DoubleLanes shift = broadcastDouble (0x1.8p52);
-    const DoubleLanes xd = widen (x);
-    const DoubleLanes z = invLn2N * xd;
-    DoubleLanes kd = fused ? multiplyAdd<fused> (invLn2N, xd, shift) : z + shift;
+    // z = 32 x / ln2 = k + r, with k rounded by adding 1.5 * 2^52.
+    const DoubleLanes shift = broadcastDouble (math::expShift);
+    const DoubleLanes z = broadcastDouble (math::invLn2Times32) * widen (x);
+    DoubleLanes kd = z + shift;
     const Uint64Lanes kBits = bitCast<Uint64Lanes> (kd);
     kd -= shift;
-    const DoubleLanes r = fused ? multiplyAdd<fused> (invLn2N, xd, -kd) : z - kd;
-    FloatLanes result = scaledPolynomial<fused> (r, twoToKOver32 (kBits), 0x1.c6af84b912394p-5 / (n * n * n),
-                                                 0x1.ebfce50fac4f3p-3 / (n * n), 0x1.62e42ff0c52d6p-1 / n);
+    FloatLanes result = scaledPolynomial<false> (z - kd, twoToKOver32 (kBits), math::expPoly);
 
     if (anyLane (isAtLeast (bitsOf (x) & INT32_MAX, 0x42b00000))) // |x| >= 88 or NaN
         result = outsideRange (x, result, isAbove (x, 0x1.62e42ep6f), isBelow (x, -0x1.9fe368p6f),
@@ -398,41 +367,33 @@ namespace laneMathDetail
 {
 // sin's two polynomials in double on the reduced argument x (x2 = x * x):
 // x + s1 x^3 + s2 x^5 + s3 x^7 and c0 + c1 x^2 + ... + c4 x^8, in the
-// library's order of operations.
-template <bool fused>
+// algorithm's order of operations.
 inline DoubleLanes sinPolynomial (DoubleLanes x, DoubleLanes x2) noexcept
 {
+    using math::sinPoly;
     const DoubleLanes x3 = x * x2;
-    const DoubleLanes s1 =
-        multiplyAdd<fused> (x2, broadcastDouble (-0x1.994eb3774cf24p-13), broadcastDouble (0x1.1107605230bc4p-7));
+    const DoubleLanes s1 = x2 * broadcastDouble (sinPoly[2]) + broadcastDouble (sinPoly[1]);
     const DoubleLanes x7 = x3 * x2;
-    const DoubleLanes s = multiplyAdd<fused> (x3, broadcastDouble (-0x1.555545995a603p-3), x);
-    return multiplyAdd<fused> (x7, s1, s);
+    const DoubleLanes s = x3 * broadcastDouble (sinPoly[0]) + x;
+    return x7 * s1 + s;
 }
 
-template <bool fused>
 inline DoubleLanes cosPolynomial (DoubleLanes x2) noexcept
 {
+    using math::cosPoly;
     const DoubleLanes x4 = x2 * x2;
-    const DoubleLanes c2 =
-        multiplyAdd<fused> (x2, broadcastDouble (0x1.99343027bf8c3p-16), broadcastDouble (-0x1.6c087e89a359dp-10));
-    const DoubleLanes c1 = multiplyAdd<fused> (x2, broadcastDouble (-0x1.ffffffd0c621cp-2), broadcastDouble (1.0));
+    const DoubleLanes c2 = x2 * broadcastDouble (cosPoly[4]) + broadcastDouble (cosPoly[3]);
+    const DoubleLanes c1 = x2 * broadcastDouble (cosPoly[1]) + broadcastDouble (cosPoly[0]);
     const DoubleLanes x6 = x4 * x2;
-    const DoubleLanes c = multiplyAdd<fused> (x4, broadcastDouble (0x1.55553e1068f19p-5), c1);
-    return multiplyAdd<fused> (x6, c2, c);
-}
-
-inline float librarySin (float x) noexcept
-{
-    return ::sinf (x);
+    const DoubleLanes c = x4 * broadcastDouble (cosPoly[2]) + c1;
+    return x6 * c2 + c;
 }
 } // namespace laneMathDetail
 
-// glibc's sinf (the ARM optimized-routines algorithm: in double, reduction
-// by n pi/2, then the sine or the cosine polynomial) for |x| < 120, which
-// covers the drift's 2 pi phase. Lanes beyond, infinite or NaN call the C
-// library, lane by lane.
-template <bool fused>
+// sin (the ARM optimized-routines algorithm: in double, reduction by n pi/2,
+// then the sine or the cosine polynomial) for |x| < 120, which covers the
+// drift's 2 pi phase. Lanes beyond, infinite or NaN take the scalar function,
+// with its long reduction, lane by lane.
 inline FloatLanes sinLanes (FloatLanes x) noexcept
 {
     using namespace laneMathDetail;
@@ -442,23 +403,22 @@ inline FloatLanes sinLanes (FloatLanes x) noexcept
 
     // n = x / (pi/2) rounded, from x 2^24 / (pi/2) truncated and shifted
     // down; below |x| = 0.75 n is 0, as the library's direct branch has it.
-    const DoubleLanes scaled = xd * 0x1.45f306dc9c883p+23;
+    const DoubleLanes scaled = xd * math::twoOverPiTimes2To24;
     // The sum wraps (unsigned) in the lanes beyond the range, whose result
-    // comes from the library: signed overflow would be undefined.
+    // comes from the scalar function: signed overflow would be undefined.
     const UintLanes roundedUp = bitCast<UintLanes> (truncateToInts (scaled)) + 0x800000u;
     const IntLanes n = bitCast<IntLanes> (roundedUp) >> 24;
     const Int64Lanes wideN = widen (n);
     const DoubleLanes nd = toDoubles (n);
-    const DoubleLanes halfPi = broadcastDouble (0x1.921fb54442d18p+0);
-    const DoubleLanes reduced = fused ? multiplyAdd<fused> (-nd, halfPi, xd) : xd - nd * halfPi;
+    const DoubleLanes reduced = xd - nd * broadcastDouble (math::halfPi);
 
     // sin(r + n pi/2): sin(r), cos(r), -sin(r), -cos(r) by n mod 4.
     const DoubleLanes x2 = reduced * reduced;
     const Uint64Lanes flipSine = bitCast<Uint64Lanes> ((wideN + 1) & 2) << 62;
     const DoubleLanes sine =
-        sinPolynomial<fused> (bitCast<DoubleLanes> (bitCast<Uint64Lanes> (reduced) ^ flipSine), x2);
+        sinPolynomial (bitCast<DoubleLanes> (bitCast<Uint64Lanes> (reduced) ^ flipSine), x2);
     const Uint64Lanes flipCosine = bitCast<Uint64Lanes> (wideN & 2) << 62;
-    const DoubleLanes cosine = bitCast<DoubleLanes> (bitCast<Uint64Lanes> (cosPolynomial<fused> (x2)) ^ flipCosine);
+    const DoubleLanes cosine = bitCast<DoubleLanes> (bitCast<Uint64Lanes> (cosPolynomial (x2)) ^ flipCosine);
     const Int64Lanes odd = -(wideN & 1);
     const DoubleLanes y =
         bitCast<DoubleLanes> ((odd & bitCast<Int64Lanes> (cosine)) | (~odd & bitCast<Int64Lanes> (sine)));
@@ -467,7 +427,7 @@ inline FloatLanes sinLanes (FloatLanes x) noexcept
     result = choose (isBelow (magnitudeBits, 0x39800000), x, result); // |x| < 2^-12: x itself
     const IntLanes beyond = isAtLeast (magnitudeBits, 0x42f00000);    // |x| >= 120, infinite or NaN
     if (anyLane (beyond))
-        result = choose (beyond, perLane<librarySin> (x), result);
+        result = choose (beyond, perLane<math::sin> (x), result);
     return result;
 }
 

@@ -295,9 +295,9 @@ inline bool allLanes (IntLanes mask) noexcept
     return laneBits (mask) == 0xff;
 }
 
-// Calls a scalar function lane by lane: what the fast path does where a
-// vector kernel cannot be shown to give the C library's results.
-template <float (*function) (float)>
+// Calls a scalar function lane by lane: for the rare lanes a vector kernel
+// leaves to its scalar twin (sin's long reduction).
+template <float (*function) (float) noexcept>
 inline FloatLanes perLane (FloatLanes x) noexcept
 {
     float lanes[numLanes];

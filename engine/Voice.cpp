@@ -1,5 +1,7 @@
 #include "Voice.h"
 
+#include "ScalarMath.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -31,7 +33,7 @@ float smoothingCoefficient (float seconds, double rate) noexcept
 {
     const double floored = static_cast<double> (seconds) > 0.0001 ? static_cast<double> (seconds) : 0.0001;
     const float x = static_cast<float> (floored * rate);
-    return 1.0f - std::exp (-1.0f / x);
+    return 1.0f - math::exp (-1.0f / x);
 }
 
 float Envelope::advance (const SynthSettings& s) noexcept
@@ -265,11 +267,11 @@ float Voice::renderSample() noexcept
     if (driftPhaseSlow >= 1.0f)
         driftPhaseSlow -= 1.0f;
     const float drift =
-        (std::sin (twoPi * driftPhaseSlow) * 0.3f + std::sin (twoPi * driftPhaseFast)) * (s.drift * 0.065f);
+        (math::sin (twoPi * driftPhaseSlow) * 0.3f + math::sin (twoPi * driftPhaseFast)) * (s.drift * 0.065f);
 
     // 4. LFO; its rate input sees only the held random value and velocity.
     const float rateMod = modulationSum (static_cast<int> (ModDestination::lfoRate), 0.0f, 0.0f, sampleHoldValue, 0.0f);
-    float lfoRate = std::exp2 (rateMod + rateMod) * s.lfoRate;
+    float lfoRate = math::exp2 (rateMod + rateMod) * s.lfoRate;
     if (lfoRate > 500.0f)
         lfoRate = 500.0f;
     else if (lfoRate < 0.02f)
@@ -296,8 +298,8 @@ float Voice::renderSample() noexcept
     const float note2 =
         modulationSum (static_cast<int> (ModDestination::vco2Pitch), lfoOut, env, sampleHold, 0.0f) * 12.0f
         + ((((bend + pitch) + s.osc2Semitones) + s.osc2Tune) - drift * 0.7f);
-    const float f1 = std::exp2 ((note1 - 69.0f) / 12.0f) * 440.0f;
-    const float f2 = std::exp2 ((note2 - 69.0f) / 12.0f) * 440.0f;
+    const float f1 = math::exp2 ((note1 - 69.0f) / 12.0f) * 440.0f;
+    const float f2 = math::exp2 ((note2 - 69.0f) / 12.0f) * 440.0f;
 
     // 8. VCO 1, whose wrap drives hard sync and the sub-oscillator.
     bool wrapped = false;
@@ -322,36 +324,36 @@ float Voice::renderSample() noexcept
     // 11. Noise and the saturating mixer.
     const float noise = static_cast<float> (static_cast<int32_t> (nextRandom() & 0xFFFFu) - 32768) / 32768.0f;
     const float mix =
-        std::tanh (((((out2 * s.osc2Level) + out1 * s.osc1Level) + subValue * s.subLevel) + noise * s.noiseLevel)
+        math::tanh (((((out2 * s.osc2Level) + out1 * s.osc1Level) + subValue * s.subLevel) + noise * s.noiseLevel)
                    * (s.mixerDrive * 3.5f + 1.0f));
 
     // 12. Four-stage transistor-style ladder.
     const float cutoffMod = modulationSum (static_cast<int> (ModDestination::cutoff), lfoOut, env, sampleHold, out2);
     float fc =
-        std::exp2 (cutoffMod * 5.0f + ((pitch - 60.0f) * s.keyTrack / 12.0f + env * s.filterEnv * 7.0f)) * s.cutoff;
+        math::exp2 (cutoffMod * 5.0f + ((pitch - 60.0f) * s.keyTrack / 12.0f + env * s.filterEnv * 7.0f)) * s.cutoff;
     const float highest = static_cast<float> (filter.sampleRate * 0.44);
     if (fc > highest)
         fc = highest;
     else if (fc < 12.0f)
         fc = 12.0f;
-    const float g = std::exp (fc * -twoPi / static_cast<float> (filter.sampleRate));
+    const float g = math::exp (fc * -twoPi / static_cast<float> (filter.sampleRate));
 
     const float resonance = s.resonance < 0.0f ? 0.0f : (s.resonance > 1.05f ? 1.05f : s.resonance);
-    float x = std::tanh (mix * 1.15f - (resonance * 4.15f) * filter.stages[3]);
+    float x = math::tanh (mix * 1.15f - (resonance * 4.15f) * filter.stages[3]);
     for (float& stage : filter.stages)
     {
         const float previous = stage;
-        x = (std::tanh (x) - std::tanh (previous)) * (1.0f - g) + previous;
+        x = (math::tanh (x) - math::tanh (previous)) * (1.0f - g) + previous;
         stage = x;
     }
 
     // 13. VCA.
     float vcaGain = 1.0f + modulationSum (static_cast<int> (ModDestination::vca), lfoOut, env, sampleHold, out2);
     vcaGain = vcaGain < 0.0f ? 0.0f : (vcaGain > 2.0f ? 2.0f : vcaGain);
-    const float amp = std::tanh (filter.stages[3] * 1.12f) * ((env * velocity) * vcaGain);
+    const float amp = math::tanh (filter.stages[3] * 1.12f) * ((env * velocity) * vcaGain);
 
     // 14. One-pole, one-zero high-pass.
-    const float h = std::exp (s.hpf * -twoPi / rate);
+    const float h = math::exp (s.hpf * -twoPi / rate);
     const float y = h * ((amp + hpfOutput) - hpfPrevInput);
     hpfPrevInput = amp;
     hpfOutput = y;
@@ -369,7 +371,7 @@ float Voice::renderSample() noexcept
     reverbWritePos = (w + 1) & (reverbLineLength - 1);
 
     // 16. Output gain in dB.
-    return std::pow (10.0f, s.output / 20.0f) * (((readB + readA) * 0.5f - y) * s.reverbMix + y);
+    return math::pow (10.0f, s.output / 20.0f) * (((readB + readA) * 0.5f - y) * s.reverbMix + y);
 }
 
 } // namespace tesk

@@ -1,46 +1,14 @@
 #include "VoiceLanes.h"
 
+#include "CpuFeatures.h"
+#include "ScalarMath.h"
 #include "VoiceLanesIsa.h"
-
-#include <cmath>
-#include <optional>
 
 namespace tesk
 {
 
 namespace
 {
-struct Paths
-{
-    LaneKernelChoice sse2;
-    LaneKernelChoice avx2;
-    LaneKernelChoice avx512;
-    bool hasAvx2 = false;
-    bool hasAvx512 = false;
-};
-
-// Probed once, on first use: which kernels agree with this machine's C
-// library, per instruction set.
-const Paths& paths() noexcept
-{
-    static const Paths probed = []
-    {
-        Paths p;
-        p.sse2 = lanepath::sse2::probe();
-#if TESK_HAVE_AVX2_PATH
-        p.hasAvx2 = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-        if (p.hasAvx2)
-            p.avx2 = lanepath::avx2::probe();
-        p.hasAvx512 = p.hasAvx2 && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
-                      && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512bw");
-        if (p.hasAvx512)
-            p.avx512 = lanepath::avx512::probe();
-#endif
-        return p;
-    }();
-    return probed;
-}
-
 void renderScalar (Voice* const (&voices)[numLaneVoices], float* sums, int count) noexcept
 {
     for (int n = 0; n < count; ++n)
@@ -51,6 +19,31 @@ void renderScalar (Voice* const (&voices)[numLaneVoices], float* sums, int count
         sums[n] = sum;
     }
 }
+
+// One instruction set's compilation of the lanes.
+struct Compilation
+{
+    bool (*render) (Voice* const (&)[numLaneVoices], float*, int) noexcept;
+    void (*saturate) (float*, int, float) noexcept;
+};
+
+// The compilation a path renders with: the path's own where this processor
+// runs it, else the widest narrower one; none for the scalar path.
+const Compilation* compilationFor (LanePath path) noexcept
+{
+    static constexpr Compilation sse2 { lanepath::sse2::renderVoiceSums, lanepath::sse2::saturate };
+#if TESK_HAVE_AVX2_PATH
+    static constexpr Compilation avx2 { lanepath::avx2::renderVoiceSums, lanepath::avx2::saturate };
+    static constexpr Compilation avx512 { lanepath::avx512::renderVoiceSums, lanepath::avx512::saturate };
+    if (path == LanePath::avx512 && cpuRunsAvx512())
+        return &avx512;
+    if ((path == LanePath::avx2 || path == LanePath::avx512) && cpuRunsAvx2())
+        return &avx2;
+#endif
+    if (path == LanePath::sse2 || path == LanePath::avx2 || path == LanePath::avx512)
+        return &sse2;
+    return nullptr;
+}
 } // namespace
 
 bool isLanePathAvailable (LanePath path) noexcept
@@ -60,10 +53,16 @@ bool isLanePathAvailable (LanePath path) noexcept
         case LanePath::scalar:
         case LanePath::sse2:
             return true;
+#if TESK_HAVE_AVX2_PATH
         case LanePath::avx2:
-            return paths().hasAvx2;
+            return cpuRunsAvx2();
         case LanePath::avx512:
-            return paths().hasAvx512;
+            return cpuRunsAvx512();
+#else
+        case LanePath::avx2:
+        case LanePath::avx512:
+            return false;
+#endif
     }
     return false;
 }
@@ -91,56 +90,25 @@ const char* lanePathName (LanePath path) noexcept
     return "unknown";
 }
 
-namespace
-{
-// One instruction set's compilation with the kernels probed for it; null for
-// the scalar path.
-struct PathEntry
-{
-    const LaneKernelChoice& choice;
-    bool (*render) (const LaneKernelChoice&, Voice* const (&)[numLaneVoices], float*, int) noexcept;
-    void (*saturate) (const LaneKernelChoice&, float*, int, float) noexcept;
-};
-
-std::optional<PathEntry> entryFor (LanePath path) noexcept
-{
-#if TESK_HAVE_AVX2_PATH
-    if (path == LanePath::avx512 && paths().hasAvx512)
-        return PathEntry { paths().avx512, lanepath::avx512::renderVoiceSums, lanepath::avx512::saturate };
-    if ((path == LanePath::avx2 || path == LanePath::avx512) && paths().hasAvx2)
-        return PathEntry { paths().avx2, lanepath::avx2::renderVoiceSums, lanepath::avx2::saturate };
-#endif
-    if (path == LanePath::sse2 || path == LanePath::avx2 || path == LanePath::avx512)
-        return PathEntry { paths().sse2, lanepath::sse2::renderVoiceSums, lanepath::sse2::saturate };
-    return std::nullopt;
-}
-} // namespace
-
 void renderVoiceSums (LanePath path, Voice* const (&voices)[numLaneVoices], float* sums, int count) noexcept
 {
     if (count <= 0)
         return;
 
-    const auto entry = entryFor (path);
-    if (! entry || ! entry->render (entry->choice, voices, sums, count))
+    const Compilation* compilation = compilationFor (path);
+    if (compilation == nullptr || ! compilation->render (voices, sums, count))
         renderScalar (voices, sums, count);
 }
 
 void saturate (LanePath path, float* samples, int count, float drive) noexcept
 {
-    if (const auto entry = entryFor (path))
+    if (const Compilation* compilation = compilationFor (path))
     {
-        entry->saturate (entry->choice, samples, count, drive);
+        compilation->saturate (samples, count, drive);
         return;
     }
     for (int n = 0; n < count; ++n)
-        samples[n] = std::tanh (drive * samples[n]);
-}
-
-LaneKernelChoice laneKernelChoice (LanePath path) noexcept
-{
-    const auto entry = entryFor (path);
-    return entry ? entry->choice : LaneKernelChoice {};
+        samples[n] = math::tanh (drive * samples[n]);
 }
 
 } // namespace tesk

@@ -15,13 +15,11 @@
 // high-pass coefficient, the output gain, reverb taps, which cables feed which
 // input) is computed once per run, by the same functions as in the voice.
 //
-// The transcendental functions are the bulk of the cost. The C library's
-// tanhf, exp2f, expf and sinf are replaced by vector kernels that compute
-// exactly what the library computes; at start-up each kernel is compared with
-// the library on probe inputs, and a kernel that disagrees (another C
-// library, another build of it) is not used: its function is then called from
-// the C library lane by lane. The drift sines are shared by all voices and
-// computed ahead, eight samples at a time; powf runs once per run.
+// The transcendental functions are the bulk of the cost. The lanes compute
+// them with the engine's own vector kernels (LaneMath.h), which give the bits
+// of its scalar functions (ScalarMath.h) on every input, so the sound depends
+// on no C library and no processor. The drift sines are shared by all voices
+// and computed ahead, eight samples at a time; pow runs once per run.
 //
 // The run falls back to the scalar loop when the eight voices do not share
 // their settings, cables, rates and tempo, which the processor never does.
@@ -60,21 +58,7 @@ bool isLanePathAvailable (LanePath path) noexcept;
 // cables, rates and tempo, render with the scalar one.
 void renderVoiceSums (LanePath path, Voice* const (&voices)[numLaneVoices], float* sums, int count) noexcept;
 
-// y = tanh (drive * x) for every sample, in place, with the C library's
-// results.
+// y = tanh (drive * x) for every sample, in place, with math::tanh's results.
 void saturate (LanePath path, float* samples, int count, float drive) noexcept;
-
-// Which functions a path runs as vector kernels and which go to the C
-// library lane by lane: probed once per instruction set at start-up, and
-// reported to the benchmarks.
-struct LaneKernelChoice
-{
-    bool tanhKernel = false;
-    int32_t expKernel = 0; // 0 library, 1 plain double, 2 fused multiply-add
-    int32_t exp2Kernel = 0;
-    int32_t sinKernel = 0;
-};
-
-LaneKernelChoice laneKernelChoice (LanePath path) noexcept;
 
 } // namespace tesk

@@ -16,9 +16,8 @@ namespace tesk::lanepath
 #define TESK_DECLARE_LANE_PATH(isa)                                                                                    \
  namespace isa                                                                                                         \
  {                                                                                                                     \
- LaneKernelChoice probe() noexcept;                                                                                    \
- bool renderVoiceSums (const LaneKernelChoice&, Voice* const (&voices)[numLaneVoices], float*, int) noexcept;          \
- void saturate (const LaneKernelChoice&, float*, int, float) noexcept;                                                 \
+ bool renderVoiceSums (Voice* const (&voices)[numLaneVoices], float*, int) noexcept;                                  \
+ void saturate (float*, int, float) noexcept;                                                                          \
  }
 
 TESK_DECLARE_LANE_PATH (sse2)

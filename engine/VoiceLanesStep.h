@@ -13,6 +13,7 @@
 
 #include "LaneMath.h"
 #include "Lanes.h"
+#include "ScalarMath.h"
 #include "Voice.h"
 #include "VoiceLanes.h"
 
@@ -26,109 +27,6 @@ namespace tesk::TESK_LANES_ISA
 namespace detail
 {
 constexpr float twoPi = 6.2831855f;
-
-inline float libraryTanh (float x) noexcept
-{
-    return std::tanh (x);
-}
-
-inline float libraryExp (float x) noexcept
-{
-    return std::exp (x);
-}
-
-inline float libraryExp2 (float x) noexcept
-{
-    return std::exp2 (x);
-}
-
-inline FloatLanes sine (int32_t kernel, FloatLanes x) noexcept
-{
-#ifdef __FMA__
-    if (kernel == 2)
-        return sinLanes<true> (x);
-#endif
-    if (kernel == 1)
-        return sinLanes<false> (x);
-    return perLane<laneMathDetail::librarySin> (x);
-}
-
-struct LaneMath
-{
-    LaneKernelChoice choice;
-
-    FloatLanes tanh (FloatLanes x) const noexcept
-    {
-        return choice.tanhKernel ? tanhLanes (x) : perLane<libraryTanh> (x);
-    }
-
-    // tanh of a filter stage, which stays below 1 in magnitude.
-    FloatLanes stageTanh (FloatLanes x) const noexcept
-    {
-        return choice.tanhKernel ? tanhBelowOneLanes (x) : perLane<libraryTanh> (x);
-    }
-
-    FloatLanes exp (FloatLanes x) const noexcept
-    {
-#ifdef __FMA__
-        if (choice.expKernel == 2)
-            return expLanes<true> (x);
-#endif
-        if (choice.expKernel == 1)
-            return expLanes<false> (x);
-        return perLane<libraryExp> (x);
-    }
-
-    FloatLanes exp2 (FloatLanes x) const noexcept
-    {
-#ifdef __FMA__
-        if (choice.exp2Kernel == 2)
-            return exp2Lanes<true> (x);
-#endif
-        if (choice.exp2Kernel == 1)
-            return exp2Lanes<false> (x);
-        return perLane<libraryExp2> (x);
-    }
-};
-
-// The same choice fixed at compile time, for the usual machines: the step
-// then carries no code for the library calls it never makes, which keeps the
-// loop small enough for the processor's instruction caches.
-template <bool tanhKernel, int expKernel, int exp2Kernel>
-struct FixedLaneMath
-{
-    FloatLanes tanh (FloatLanes x) const noexcept
-    {
-        if constexpr (tanhKernel)
-            return tanhLanes (x);
-        else
-            return perLane<libraryTanh> (x);
-    }
-
-    FloatLanes stageTanh (FloatLanes x) const noexcept
-    {
-        if constexpr (tanhKernel)
-            return tanhBelowOneLanes (x);
-        else
-            return perLane<libraryTanh> (x);
-    }
-
-    FloatLanes exp (FloatLanes x) const noexcept
-    {
-        if constexpr (expKernel == 0)
-            return perLane<libraryExp> (x);
-        else
-            return expLanes<expKernel == 2> (x);
-    }
-
-    FloatLanes exp2 (FloatLanes x) const noexcept
-    {
-        if constexpr (exp2Kernel == 0)
-            return perLane<libraryExp2> (x);
-        else
-            return exp2Lanes<exp2Kernel == 2> (x);
-    }
-};
 
 inline FloatLanes clampModulation (FloatLanes sum) noexcept
 {
@@ -351,13 +249,13 @@ inline RunConstants makeRunConstants (const Voice& v) noexcept
     k.filterRate = static_cast<float> (v.filter.sampleRate);
     const float resonance = s.resonance < 0.0f ? 0.0f : (s.resonance > 1.05f ? 1.05f : s.resonance);
     k.resonanceFeedback = resonance * 4.15f;
-    k.hpfCoefficient = std::exp (s.hpf * -twoPi / k.rate);
+    k.hpfCoefficient = math::exp (s.hpf * -twoPi / k.rate);
     const float size = s.reverbSize;
     k.tap1 = static_cast<int32_t> (static_cast<double> (size) * 12100.0 + 1700.0);
     k.tap2 = static_cast<int32_t> (static_cast<double> (size) * 13700.0 + 2137.0);
     k.feedbackA = size * 0.34f + 0.55f;
     k.feedbackB = size * 0.32f + 0.52f;
-    k.outputGain = std::pow (10.0f, s.output / 20.0f);
+    k.outputGain = math::pow (10.0f, s.output / 20.0f);
 
     const float beats = s.seqStepBeats < 0.03125f ? 0.03125f : s.seqStepBeats;
     k.seqLength = s.seqLength < 1 ? 1 : (s.seqLength > 16 ? 16 : s.seqLength);
@@ -598,14 +496,11 @@ struct VoiceLanes
 // works on sample n + 1 while sample n's ladder waits for its results. Each
 // section still runs exactly once per sample, in the scalar order for any one
 // piece of state.
-template <typename Math>
 class Run
 {
 public:
-    Run (const Math& mathToUse, int32_t sinKernelToUse, Voice* const (&voicesToRender)[numLanes]) noexcept
-        : math (mathToUse),
-          sinKernel (sinKernelToUse),
-          voices (voicesToRender),
+    explicit Run (Voice* const (&voicesToRender)[numLanes]) noexcept
+        : voices (voicesToRender),
           s (voicesToRender[0]->settings),
           k (makeRunConstants (*voicesToRender[0]))
     {
@@ -621,7 +516,7 @@ public:
         // With no cable into LFO RATE the modulation is +0 and 2^0 is exactly 1.
         lfoRateModulated = input (k, ModDestination::lfoRate).count > 0;
         for (int st = 0; st < 4; ++st)
-            shapedStages[st] = math.tanh (lanes.stages[st]);
+            shapedStages[st] = tanhLanes (lanes.stages[st]);
     }
 
     // Flattened: every lane helper and kernel is inlined into the one loop, so
@@ -652,15 +547,15 @@ public:
             // Each slice follows the stage it waits beside: the processor
             // runs the older of two ready steps first, and the chain's are
             // then the older.
-            FloatLanes x = math.stageTanh (current.mix * 1.15f - k.resonanceFeedback * lanes.stages[3]);
+            FloatLanes x = tanhBelowOneLanes (current.mix * 1.15f - k.resonanceFeedback * lanes.stages[3]);
             for (int st = 0; st < 4; ++st)
             {
                 if (n > 0 && st == 0)
                     amp = backAmplifier (previous);
                 if (st == 0)
-                    shapedStages[3] = math.stageTanh (lanes.stages[3]);
+                    shapedStages[3] = tanhBelowOneLanes (lanes.stages[3]);
 
-                const FloatLanes shaped = math.stageTanh (x);
+                const FloatLanes shaped = tanhBelowOneLanes (x);
                 if (st > 0)
                     shapedStages[st - 1] = shaped;
                 x = (shaped - shapedStages[st]) * current.openness + lanes.stages[st];
@@ -740,7 +635,7 @@ private:
             FloatLanes fast, slow;
             std::memcpy (&fast, argumentsFast + i, sizeof (fast));
             std::memcpy (&slow, argumentsSlow + i, sizeof (slow));
-            const FloatLanes value = (sine (sinKernel, slow) * 0.3f + sine (sinKernel, fast)) * k.driftDepth;
+            const FloatLanes value = (sinLanes (slow) * 0.3f + sinLanes (fast)) * k.driftDepth;
             std::memcpy (drift.value + i, &value, sizeof (value));
         }
     }
@@ -783,8 +678,8 @@ private:
             FloatLanes phaseSlow = lanes.driftPhaseSlow + k.driftSlowStep;
             phaseSlow = choose (isAtLeast (phaseSlow, 1.0f), phaseSlow - 1.0f, phaseSlow);
             lanes.driftPhaseSlow = phaseSlow;
-            const FloatLanes sinSlow = sine (sinKernel, twoPi * phaseSlow);
-            const FloatLanes sinFast = sine (sinKernel, twoPi * phaseFast);
+            const FloatLanes sinSlow = sinLanes (twoPi * phaseSlow);
+            const FloatLanes sinFast = sinLanes (twoPi * phaseFast);
             f.drift = (sinSlow * 0.3f + sinFast) * k.driftDepth;
         }
 
@@ -795,7 +690,7 @@ private:
             const FloatLanes rateMod =
                 modulationSum (input (k, ModDestination::lfoRate), s.attenuverter, FloatLanes {}, FloatLanes {},
                                lanes.sampleHoldValue, FloatLanes {}, lanes.velocity);
-            lfoRate = math.exp2 (rateMod + rateMod);
+            lfoRate = exp2Lanes (rateMod + rateMod);
         }
         lfoRate = limit (lfoRate * s.lfoRate, 0.02f, 500.0f);
         IntLanes lfoWrapped;
@@ -833,8 +728,8 @@ private:
                                                 f.sampleHold, FloatLanes {}, lanes.velocity)
                                      * 12.0f
                                  + ((((bend + lanes.pitch) + s.osc2Semitones) + s.osc2Tune) - f.drift * 0.7f);
-        f.f1 = math.exp2 ((note1 - 69.0f) / 12.0f) * 440.0f;
-        f.f2 = math.exp2 ((note2 - 69.0f) / 12.0f) * 440.0f;
+        f.f1 = exp2Lanes ((note1 - 69.0f) / 12.0f) * 440.0f;
+        f.f2 = exp2Lanes ((note2 - 69.0f) / 12.0f) * 440.0f;
     }
 
     // Sections 8 to 11.
@@ -867,7 +762,7 @@ private:
         // 11. Noise and the saturating mixer.
         lanes.rngState = xorshift (lanes.rngState);
         const FloatLanes noise = randomToFloat (lanes.rngState);
-        f.mix = math.tanh (
+        f.mix = tanhLanes (
             ((((f.out2 * s.osc2Level) + f.out1 * s.osc1Level) + lanes.subValue * s.subLevel) + noise * s.noiseLevel)
             * k.mixGain);
     }
@@ -885,11 +780,11 @@ private:
         // cutoff: then the last sample's coefficient serves.
         if (! (cutoff.known && allLanes (isEqual (bitsOf (octaves), bitsOf (cutoff.octaves)))))
         {
-            FloatLanes fc = math.exp2 (octaves) * s.cutoff;
+            FloatLanes fc = exp2Lanes (octaves) * s.cutoff;
             fc = k.highestCutoff >= 12.0f ? limit (fc, 12.0f, k.highestCutoff)
                                           : choose (isAbove (fc, k.highestCutoff), broadcast (k.highestCutoff),
                                                     choose (isBelow (fc, 12.0f), broadcast (12.0f), fc));
-            const FloatLanes g = math.exp (fc * -twoPi / k.filterRate);
+            const FloatLanes g = expLanes (fc * -twoPi / k.filterRate);
             cutoff = { true, octaves, 1.0f - g };
         }
         f.openness = cutoff.openness;
@@ -904,7 +799,7 @@ private:
     // Section 13 after the ladder.
     FloatLanes backAmplifier (const Front& f) noexcept
     {
-        return math.stageTanh (lanes.stages[3] * 1.12f) * ((f.env * lanes.velocity) * f.vcaGain);
+        return tanhBelowOneLanes (lanes.stages[3] * 1.12f) * ((f.env * lanes.velocity) * f.vcaGain);
     }
 
     // Sections 14 to 16; returns the voices' sum.
@@ -978,8 +873,6 @@ private:
         }
     }
 
-    const Math math;
-    const int32_t sinKernel;
     Voice* const (&voices)[numLanes];
     const SynthSettings& s;
     const RunConstants k;
@@ -999,13 +892,6 @@ private:
     bool sharedReverbPosition = true;
     int32_t reverbPosition = 0;
 };
-
-template <typename Math>
-void renderRun (const Math& math, int32_t sinKernel, Voice* const (&voices)[numLanes], float* sums, int count) noexcept
-{
-    Run<Math> run (math, sinKernel, voices);
-    run.render (sums, count);
-}
 
 // True when the eight voices share everything renderRun() takes from the
 // first voice alone.
@@ -1032,45 +918,28 @@ inline bool voicesShareSettings (Voice* const (&voices)[numLanes]) noexcept
 } // namespace detail
 
 // False, with nothing rendered, when the voices do not share their settings.
-inline bool renderVoiceSums (const LaneKernelChoice& choice, Voice* const (&voices)[numLanes], float* sums,
-                             int count) noexcept
+inline bool renderVoiceSums (Voice* const (&voices)[numLanes], float* sums, int count) noexcept
 {
     if (! detail::voicesShareSettings (voices))
         return false;
 
-    const bool kernels = choice.tanhKernel && choice.expKernel != 0 && choice.exp2Kernel != 0;
-#ifdef __FMA__
-    if (kernels && choice.expKernel == 2 && choice.exp2Kernel == 2)
-    {
-        detail::renderRun (detail::FixedLaneMath<true, 2, 2> {}, choice.sinKernel, voices, sums, count);
-        return true;
-    }
-    if (kernels && choice.expKernel == 1 && choice.exp2Kernel == 2)
-    {
-        detail::renderRun (detail::FixedLaneMath<true, 1, 2> {}, choice.sinKernel, voices, sums, count);
-        return true;
-    }
-#endif
-    if (kernels && choice.expKernel == 1 && choice.exp2Kernel == 1)
-        detail::renderRun (detail::FixedLaneMath<true, 1, 1> {}, choice.sinKernel, voices, sums, count);
-    else
-        detail::renderRun (detail::LaneMath { choice }, choice.sinKernel, voices, sums, count);
+    detail::Run run (voices);
+    run.render (sums, count);
     return true;
 }
 
-inline void saturate (const LaneKernelChoice& choice, float* samples, int count, float drive) noexcept
+inline void saturate (float* samples, int count, float drive) noexcept
 {
-    const detail::LaneMath math { choice };
     int n = 0;
     for (; n + numLanes <= count; n += numLanes)
     {
         FloatLanes x;
         std::memcpy (&x, samples + n, sizeof (x));
-        x = math.tanh (drive * x);
+        x = tanhLanes (drive * x);
         std::memcpy (samples + n, &x, sizeof (x));
     }
     for (; n < count; ++n)
-        samples[n] = std::tanh (drive * samples[n]);
+        samples[n] = math::tanh (drive * samples[n]);
 }
 
 } // namespace tesk::TESK_LANES_ISA

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "PluginEditor.h"
+#include "ScalarMath.h"
 #include "StateText.h"
 
 #include <algorithm>
@@ -193,12 +194,17 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
+    // A value typed as text (in a host's parameter list, or in a knob's text
+    // box) is read as JUCE reads it with a correctly rounding C library, on
+    // every platform: the Windows build's JUCE would read some texts a
+    // rounding apart.
     const auto addFloatParameter = [&layout] (const char* id, const char* name, juce::NormalisableRange<float> range,
                                               float defaultValue, const char* label)
     {
-        layout.add (
-            std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
-                                                         juce::AudioParameterFloatAttributes().withLabel (label)));
+        layout.add (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { id, 1 }, name, range, defaultValue,
+            juce::AudioParameterFloatAttributes().withLabel (label).withValueFromStringFunction (
+                [] (const juce::String& text) { return static_cast<float> (readStateNumber (text.toRawUTF8())); })));
     };
 
     for (const auto& spec : parameterTable)
@@ -336,7 +342,7 @@ void PluginProcessor::renderRange (juce::AudioBuffer<float>& buffer, int start, 
             for (auto& slot : voices)
                 sum += slot.voice.renderSample();
 
-            const float y = std::tanh (outputDrive * sum);
+            const float y = math::tanh (outputDrive * sum);
             for (int ch = 0; ch < numChannels; ++ch)
                 channels[ch][i] = y;
         }

@@ -19,16 +19,16 @@ inline constexpr int maxStateNesting = 32;
 // as this check. Reads at most `size` bytes and stops at a zero byte.
 bool isPlainStateXml (const char* text, std::size_t size) noexcept;
 
-// Reads a number from the text of a state property as JUCE's text to double
-// conversion reads it where it hands the digits to the C library (everywhere
-// but MinGW, where JUCE uses rougher arithmetic of its own): ASCII white
-// space, a sign, "nan" or "inf", up to 18 significant digits (further integer
-// digits scale the value, further fraction digits are dropped), an exponent,
-// and 0 for text that does not start like a number. Unlike JUCE's conversion
-// it is defined for every input: an exponent of any length saturates instead
-// of overflowing an int, so it reads as infinity or zero. Reads up to the
-// first character that cannot continue the number; `text` ends with a zero
-// byte.
+// Reads a number from the text of a state property, or from a parameter's
+// value typed as text, as JUCE's text to double conversion reads it where it
+// hands the digits to the C library (everywhere but MinGW, where JUCE uses
+// rougher arithmetic of its own): ASCII white space, a sign, "nan" or "inf",
+// up to 18 significant digits (further integer digits scale the value,
+// further fraction digits are dropped), an exponent, and 0 for text that does
+// not start like a number. Unlike JUCE's conversion it is defined for every
+// input: an exponent of any length saturates instead of overflowing an int,
+// so it reads as infinity or zero. Reads up to the first character that
+// cannot continue the number; `text` ends with a zero byte.
 double readStateNumber (const char* text) noexcept;
 
 } // namespace tesk

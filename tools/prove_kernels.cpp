@@ -1,17 +1,24 @@
-// Compares every lane kernel with the C library on all 2^32 float inputs, bit
-// for bit, once in the default floating-point mode and once with
-// flush-to-zero and denormals-are-zero (the processor's mode). Prints, per
-// kernel, the inputs checked, the mismatches, the first few of them and the
-// time taken. Where the CPU has both the fused and the plain variant of a
-// kernel it also lists inputs on which the two differ: the library runs one
-// build or the other, and those inputs tell which.
+// Proves the engine's math equal to its oracle, glibc 2.36's plain (non-FMA)
+// builds, bit for bit on all 2^32 float inputs: every scalar function
+// (ScalarMath.h) and every lane kernel of every compilation this processor
+// runs (LaneMath.h), once in the default floating-point mode and once with
+// flush-to-zero and denormals-are-zero (the processor's mode). pow, of two
+// arguments, is proven for every exponent of base 10 (the output gain) and
+// for every base to each skew of the parameters' ranges (their conversions).
+// Prints, per function, the inputs checked, the mismatches, the first few
+// of them and the time taken.
 //
-// Run by hand (it takes a few minutes on all cores), once as it is and
-// once with GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA, which makes glibc
-// pick its plain builds. Exits 1 if a kernel that the library's build is
-// expected to match does not.
+// Run by hand (a few minutes on all cores). It restarts itself with glibc
+// told to run its plain builds (GlibcOracle.h). Exits 1 if any kernel
+// differs, 2 where the C library is not glibc 2.36.
+//
+//   prove_kernels [tanhf exp2f expf sinf logf powf]
 
-#include "LaneKernelTable.h"
+#include "CpuFeatures.h"
+#include "GlibcOracle.h"
+#include "MathKernels.h"
+#include "Parameters.h"
+#include "ScalarMath.h"
 
 #include <xmmintrin.h>
 
@@ -19,10 +26,12 @@
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,15 +46,18 @@ constexpr std::size_t chunkSize = 1u << 16;
 constexpr uint64_t numChunks = (uint64_t (1) << 32) / chunkSize;
 constexpr std::size_t reportedMismatches = 5;
 
+using ArrayFunction = std::function<void (const float*, float*, std::size_t)>;
+
 struct Mismatch
 {
-    uint32_t input, library, kernel;
+    uint32_t input, oracle, kernel;
 };
 
-struct Variant
+// One implementation of the function under proof.
+struct Candidate
 {
-    const char* instructionSet;
-    tesk::LaneKernel kernel;
+    std::string name;
+    ArrayFunction overArray;
     uint64_t mismatches = 0;
     std::vector<Mismatch> first;
     double seconds = 0; // summed over threads
@@ -59,10 +71,8 @@ void keepFirst (std::vector<Mismatch>& first, const std::vector<Mismatch>& more)
         first.resize (reportedMismatches);
 }
 
-// Proves the kernels that reproduce one library function; `differences`
-// collects inputs where the first two variants disagree with each other.
-void proveFunction (std::vector<Variant*>& variants, bool flushDenormals, std::vector<Mismatch>& differences,
-                    uint64_t& differenceCount)
+// Compares every candidate with the oracle on all 2^32 inputs, on all cores.
+void prove (const ArrayFunction& oracle, std::vector<Candidate>& candidates, bool flushDenormals)
 {
     std::atomic<uint64_t> nextChunk { 0 };
     std::mutex mutex;
@@ -70,55 +80,41 @@ void proveFunction (std::vector<Variant*>& variants, bool flushDenormals, std::v
 
     auto work = [&]
     {
-        if (flushDenormals)
-            _mm_setcsr (_mm_getcsr() | 0x8040u);
-        std::vector<float> in (chunkSize), expected (chunkSize);
-        std::vector<std::vector<float>> out (variants.size(), std::vector<float> (chunkSize));
-        std::vector<uint64_t> mismatches (variants.size());
-        std::vector<std::vector<Mismatch>> first (variants.size());
-        std::vector<double> seconds (variants.size());
-        std::vector<Mismatch> localDifferences;
-        uint64_t localDifferenceCount = 0;
+        _mm_setcsr (flushDenormals ? (_mm_getcsr() | 0x8040u) : (_mm_getcsr() & ~0x8040u));
+        std::vector<float> in (chunkSize), expected (chunkSize), out (chunkSize);
+        std::vector<uint64_t> mismatches (candidates.size());
+        std::vector<std::vector<Mismatch>> first (candidates.size());
+        std::vector<double> seconds (candidates.size());
 
         for (uint64_t chunk; (chunk = nextChunk++) < numChunks;)
         {
             const auto base = uint32_t (chunk * chunkSize);
             for (std::size_t i = 0; i < chunkSize; ++i)
                 in[i] = fromBits (base + uint32_t (i));
-            auto* library = variants.front()->kernel.library;
-            for (std::size_t i = 0; i < chunkSize; ++i)
-                expected[i] = library (in[i]);
+            oracle (in.data(), expected.data(), chunkSize);
 
-            for (std::size_t v = 0; v < variants.size(); ++v)
+            for (std::size_t c = 0; c < candidates.size(); ++c)
             {
                 const auto start = std::chrono::steady_clock::now();
-                variants[v]->kernel.overArray (in.data(), out[v].data(), chunkSize);
-                seconds[v] += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+                candidates[c].overArray (in.data(), out.data(), chunkSize);
+                seconds[c] += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
                 for (std::size_t i = 0; i < chunkSize; ++i)
                 {
-                    if (toBits (out[v][i]) == toBits (expected[i]))
+                    if (toBits (out[i]) == toBits (expected[i]))
                         continue;
-                    if (mismatches[v]++ < reportedMismatches)
-                        first[v].push_back ({ base + uint32_t (i), toBits (expected[i]), toBits (out[v][i]) });
+                    if (mismatches[c]++ < reportedMismatches)
+                        first[c].push_back ({ base + uint32_t (i), toBits (expected[i]), toBits (out[i]) });
                 }
             }
-            if (variants.size() >= 2)
-                for (std::size_t i = 0; i < chunkSize; ++i)
-                    if (toBits (out[0][i]) != toBits (out[1][i]))
-                        if (localDifferenceCount++ < reportedMismatches)
-                            localDifferences.push_back (
-                                { base + uint32_t (i), toBits (out[0][i]), toBits (out[1][i]) });
         }
 
         std::lock_guard lock (mutex);
-        for (std::size_t v = 0; v < variants.size(); ++v)
+        for (std::size_t c = 0; c < candidates.size(); ++c)
         {
-            variants[v]->mismatches += mismatches[v];
-            variants[v]->seconds += seconds[v];
-            keepFirst (variants[v]->first, first[v]);
+            candidates[c].mismatches += mismatches[c];
+            candidates[c].seconds += seconds[c];
+            keepFirst (candidates[c].first, first[c]);
         }
-        differenceCount += localDifferenceCount;
-        keepFirst (differences, localDifferences);
     };
 
     std::vector<std::thread> threads;
@@ -128,94 +124,139 @@ void proveFunction (std::vector<Variant*>& variants, bool flushDenormals, std::v
         thread.join();
 }
 
-void printMismatch (const Mismatch& m, const char* libraryLabel, const char* kernelLabel)
+// Proves the candidates of one function in one mode and prints the result;
+// false if any candidate differs from the oracle.
+bool proveAndReport (const std::string& function, const ArrayFunction& oracle, std::vector<Candidate> candidates,
+                     bool flushDenormals)
 {
-    std::printf ("      x = %a (0x%08" PRIx32 "): %s %a (0x%08" PRIx32 "), %s %a (0x%08" PRIx32 ")\n",
-                 double (fromBits (m.input)), m.input, libraryLabel, double (fromBits (m.library)), m.library,
-                 kernelLabel, double (fromBits (m.kernel)), m.kernel);
+    const auto start = std::chrono::steady_clock::now();
+    prove (oracle, candidates, flushDenormals);
+    const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+
+    std::printf ("%s: all 2^32 inputs, %.1f s wall (oracle and every kernel)\n", function.c_str(), wall);
+    bool proven = true;
+    for (const auto& c : candidates)
+    {
+        proven &= c.mismatches == 0;
+        std::printf ("  %-22s checked 4294967296, mismatches %" PRIu64 ", kernel time %.2f s (all threads)\n",
+                     c.name.c_str(), c.mismatches, c.seconds);
+        for (const auto& m : c.first)
+            std::printf ("      x = %a (0x%08" PRIx32 "): glibc %a (0x%08" PRIx32 "), kernel %a (0x%08" PRIx32 ")\n",
+                         double (fromBits (m.input)), m.input, double (fromBits (m.oracle)), m.oracle,
+                         double (fromBits (m.kernel)), m.kernel);
+    }
+    if (! proven)
+        std::printf ("  FAILED: a kernel differs from glibc\n");
+    std::fflush (stdout);
+    return proven;
+}
+
+bool isKernelOf (const std::string& name, const std::string& function)
+{
+    return name == function || name.rfind (function + ' ', 0) == 0;
+}
+
+// The exponents of pow the instrument uses with every base: the skews of
+// its parameters' ranges, as the processor makes them.
+std::vector<float> skews()
+{
+    std::vector<float> all;
+    for (const auto& spec : tesk::parameterTable)
+    {
+        const float skew = tesk::parameterRange (spec).skew;
+        if (skew != 1.0f && std::find (all.begin(), all.end(), skew) == all.end())
+            all.push_back (skew);
+    }
+    return all;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    std::vector<tesk::LaneKernelList> lists { tesk::sse2LaneKernels() };
-    if (tesk::cpuRunsAvx2Kernels())
-        lists.push_back (tesk::avx2LaneKernels());
-    if (tesk::cpuRunsAvx512Kernels())
-        lists.push_back (tesk::avx512LaneKernels());
-    else
-        std::printf ("This CPU lacks AVX2 or FMA: only the SSE2 kernels are proven.\n");
+    oracle::restartWithPlainBuilds (argv);
+    if (! oracle::libraryIsTheOracle())
+    {
+        std::printf ("The C library is not glibc 2.36, the oracle of the proof.\n");
+        return 2;
+    }
 
-    const char* tunables = std::getenv ("GLIBC_TUNABLES");
-    std::printf ("Threads: %u. GLIBC_TUNABLES=%s\n", std::max (1u, std::thread::hardware_concurrency()),
-                 tunables != nullptr ? tunables : "(unset)");
+    std::vector<tesk::MathKernelList> lists { tesk::scalarMathKernels(), tesk::sse2MathKernels() };
+    if (tesk::cpuRunsAvx2())
+        lists.push_back (tesk::avx2MathKernels());
+    if (tesk::cpuRunsAvx512())
+        lists.push_back (tesk::avx512MathKernels());
+    std::printf ("Threads: %u. GLIBC_TUNABLES=%s. Compilations:", std::max (1u, std::thread::hardware_concurrency()),
+                 std::getenv ("GLIBC_TUNABLES"));
+    for (const auto& list : lists)
+        std::printf (" %s", list.compilation);
+    std::printf ("\n");
 
-    // Names on the command line (tanhf, exp2f, expf) prove only those.
-    std::vector<const char*> functions;
+    // Names on the command line prove only those.
+    std::vector<std::string> functions;
     for (int i = 1; i < argc; ++i)
         functions.push_back (argv[i]);
     if (functions.empty())
-        functions = { "tanhf", "exp2f", "expf", "sinf" };
+        functions = { "tanhf", "exp2f", "expf", "sinf", "logf", "powf" };
+
     int failures = 0;
     for (const bool flushDenormals : { false, true })
     {
         std::printf ("\n== %s ==\n", flushDenormals ? "flush-to-zero and denormals-are-zero" : "default mode");
-        for (const char* function : functions)
+        for (const auto& function : functions)
         {
-            // The fused variants go first, so that `differences` compares
-            // the fused and the plain kernel of the same instruction set.
-            std::vector<Variant> variants;
+            if (function == "powf")
+            {
+                std::vector<std::pair<std::string, std::pair<float, float>>> cases { { "10^y", { 10.0f, 0.0f } } };
+                for (const float skew : skews())
+                {
+                    char name[64];
+                    std::snprintf (name, sizeof (name), "x^%a", double (skew));
+                    cases.push_back ({ name, { 0.0f, skew } });
+                }
+                for (const auto& [name, arguments] : cases)
+                {
+                    const float base = arguments.first, exponent = arguments.second;
+                    const bool overExponents = base != 0.0f;
+                    const auto over = [=] (float (*pow) (float, float))
+                    {
+                        return [=] (const float* in, float* out, std::size_t count)
+                        {
+                            for (std::size_t i = 0; i < count; ++i)
+                                out[i] = overExponents ? pow (base, in[i]) : pow (in[i], exponent);
+                        };
+                    };
+                    failures += proveAndReport ("powf, " + name, over (::powf),
+                                                { { "scalar powf", over (tesk::math::pow) } }, flushDenormals)
+                                    ? 0
+                                    : 1;
+                }
+                continue;
+            }
+
+            std::vector<Candidate> candidates;
+            float (*library) (float) = nullptr;
             for (const auto& list : lists)
                 for (int k = 0; k < list.count; ++k)
-                    if (std::string (list.kernels[k].name).rfind (function, 0) == 0
-                        && (list.kernels[k].name[std::strlen (function)] == '\0'
-                            || list.kernels[k].name[std::strlen (function)] == ' '))
-                        variants.push_back ({ list.instructionSet, list.kernels[k] });
-            std::stable_sort (variants.begin(), variants.end(),
-                              [] (auto& a, auto& b) { return a.kernel.fused && ! b.kernel.fused; });
-            std::vector<Variant*> pointers;
-            for (auto& v : variants)
-                pointers.push_back (&v);
-
-            std::vector<Mismatch> differences;
-            uint64_t differenceCount = 0;
-            const auto start = std::chrono::steady_clock::now();
-            proveFunction (pointers, flushDenormals, differences, differenceCount);
-            const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-
-            std::printf ("%s: all 2^32 inputs, %.1f s wall (library and every variant)\n", function, wall);
-            bool someVariantMatches = false;
-            for (const auto& v : variants)
+                    if (isKernelOf (list.kernels[k].name, function))
+                    {
+                        library = list.kernels[k].library;
+                        candidates.push_back ({ std::string (list.compilation) + " " + list.kernels[k].name,
+                                                list.kernels[k].overArray });
+                    }
+            if (library == nullptr)
             {
-                someVariantMatches |= v.mismatches == 0;
-                std::printf ("  %-5s %-12s checked 4294967296, mismatches %" PRIu64
-                             ", kernel time %.2f s (all threads)\n",
-                             v.instructionSet, v.kernel.name, v.mismatches, v.seconds);
-                for (const auto& m : v.first)
-                    printMismatch (m, "library", "kernel");
-            }
-            if (variants.size() >= 2 && variants[0].kernel.fused)
-            {
-                std::printf ("  fused and plain kernels differ on %" PRIu64 " inputs%s\n", differenceCount,
-                             differenceCount > 0 ? ", first:" : "");
-                for (const auto& m : differences)
-                    printMismatch (m, "fused", "plain");
-            }
-            // Every plain variant must match when the library runs its plain
-            // build and every fused one when it runs the FMA build: at least
-            // one variant, and all of the same kind, have no mismatch.
-            for (const auto& v : variants)
-                for (const auto& w : variants)
-                    if (v.kernel.fused == w.kernel.fused && (v.mismatches == 0) != (w.mismatches == 0))
-                        someVariantMatches = false;
-            if (! someVariantMatches)
-            {
-                std::printf ("  FAILED: no variant matches the library on every input\n");
+                std::printf ("%s: no such kernel\n", function.c_str());
                 ++failures;
+                continue;
             }
-            std::fflush (stdout);
+            const ArrayFunction oracle = [library] (const float* in, float* out, std::size_t count)
+            {
+                for (std::size_t i = 0; i < count; ++i)
+                    out[i] = library (in[i]);
+            };
+            failures += proveAndReport (function, oracle, std::move (candidates), flushDenormals) ? 0 : 1;
         }
     }
-    std::printf ("\n%s\n", failures == 0 ? "All kernels proven." : "Some kernels do not match.");
+    std::printf ("\n%s\n", failures == 0 ? "All kernels proven." : "Some kernels differ from glibc.");
     return failures == 0 ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 // tests build without JUCE, so nothing here may include it. Tests of the
 // processor may use it too.
 
+#include "ScalarMath.h"
 #include "Voice.h"
 #include "VoiceLanes.h"
 

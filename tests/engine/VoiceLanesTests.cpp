@@ -537,7 +537,7 @@ TEST (LanePath, SaturateEqualsTheLibrary)
         tesk::saturate (path, got.data(), static_cast<int> (got.size()), 0.42f);
         for (size_t i = 0; i < samples.size(); ++i)
         {
-            const float expected = std::tanh (0.42f * samples[i]);
+            const float expected = tesk::math::tanh (0.42f * samples[i]);
             ASSERT_TRUE (sameBits (expected, got[i])) << "input " << samples[i];
         }
     }

@@ -33,7 +33,7 @@ using testsupport::preparedVoice;
 float coefficient (float seconds, double rate)
 {
     const double x = std::max (static_cast<double> (seconds), 0.0001) * rate;
-    return 1.0f - std::exp (-1.0f / static_cast<float> (x));
+    return 1.0f - tesk::math::exp (-1.0f / static_cast<float> (x));
 }
 
 // Renders until the envelope reaches the stage; false if it never does.
@@ -592,7 +592,7 @@ TEST (VoiceHardSync, VcoTwoRestartsFromPhaseZeroInTheSameSampleKeepingItsDcState
 
         // VCO 2's increment, constant without drift or cables.
         const float note2 = ((48.0f + -12.0f) + 3.3f);
-        const float dt2 = std::exp2 ((note2 - 69.0f) / 12.0f) * 440.0f / 48000.0f;
+        const float dt2 = tesk::math::exp2 ((note2 - 69.0f) / 12.0f) * 440.0f / 48000.0f;
 
         int wraps = 0, restarted = 0;
         for (int i = 0; i < 20000; ++i)
@@ -704,12 +704,12 @@ TEST_P (VoiceTuning, OscillatorIncrementsFollowNoteBendOctaveTuneAndDrift)
         ASSERT_EQ (v->driftPhaseFast, fast) << "sample " << i;
         ASSERT_EQ (v->driftPhaseSlow, slow) << "sample " << i;
 
-        const float d = (std::sin (twoPi * slow) * 0.3f + std::sin (twoPi * fast)) * (c.drift * 0.065f);
+        const float d = (tesk::math::sin (twoPi * slow) * 0.3f + tesk::math::sin (twoPi * fast)) * (c.drift * 0.065f);
         const float bend = c.bend + c.bend;
         const float note1 = 0.0f * 12.0f + (((bend + v->pitch) + c.osc1Semitones) + d);
         const float note2 = 0.0f * 12.0f + ((((bend + v->pitch) + c.osc2Semitones) + c.osc2Tune) - d * 0.7f);
-        const float dt1 = std::exp2 ((note1 - 69.0f) / 12.0f) * 440.0f / rate;
-        const float dt2 = std::exp2 ((note2 - 69.0f) / 12.0f) * 440.0f / rate;
+        const float dt1 = tesk::math::exp2 ((note1 - 69.0f) / 12.0f) * 440.0f / rate;
+        const float dt2 = tesk::math::exp2 ((note2 - 69.0f) / 12.0f) * 440.0f / rate;
 
         float next1 = p1 + dt1;
         if (next1 >= 1.0f)
@@ -962,11 +962,11 @@ TEST_P (VoiceSignalPath, EachSampleFollowsTheChainFromLfoToOutput)
         const float L = v->envelope.level;
         const float pitch = v->pitch;
         const float d =
-            (std::sin (twoPi * v->driftPhaseSlow) * 0.3f + std::sin (twoPi * v->driftPhaseFast)) * (s.drift * 0.065f);
+            (tesk::math::sin (twoPi * v->driftPhaseSlow) * 0.3f + tesk::math::sin (twoPi * v->driftPhaseFast)) * (s.drift * 0.065f);
 
         // LFO, its rate input seeing the held value from before this sample.
         const float rateMod = m (ModDestination::lfoRate, 0.0f, 0.0f, heldBefore, 0.0f);
-        float lfoRate = std::exp2 (rateMod + rateMod) * s.lfoRate;
+        float lfoRate = tesk::math::exp2 (rateMod + rateMod) * s.lfoRate;
         lfoRate = lfoRate > 500.0f ? 500.0f : (lfoRate < 0.02f ? 0.02f : lfoRate);
         const float lfoOut = lfo.process (lfoRate, s.lfoShape < 0.5f ? 0 : 2, 0.5f, nullptr);
 
@@ -987,8 +987,8 @@ TEST_P (VoiceSignalPath, EachSampleFollowsTheChainFromLfoToOutput)
             m (ModDestination::vco1Pitch, lfoOut, L, held, 0.0f) * 12.0f + (((bend + pitch) + s.osc1Semitones) + d);
         const float note2 = m (ModDestination::vco2Pitch, lfoOut, L, held, 0.0f) * 12.0f
                             + ((((bend + pitch) + s.osc2Semitones) + s.osc2Tune) - d * 0.7f);
-        const float f1 = std::exp2 ((note1 - 69.0f) / 12.0f) * 440.0f;
-        const float f2 = std::exp2 ((note2 - 69.0f) / 12.0f) * 440.0f;
+        const float f1 = tesk::math::exp2 ((note1 - 69.0f) / 12.0f) * 440.0f;
+        const float f2 = tesk::math::exp2 ((note2 - 69.0f) / 12.0f) * 440.0f;
         bool wrapped = false;
         const float out1 = osc1.process (
             f1, s.osc1Wave, m (ModDestination::pwm1, lfoOut, L, held, 0.0f) * 0.45f + s.pulseWidth1, &wrapped);
@@ -1003,35 +1003,35 @@ TEST_P (VoiceSignalPath, EachSampleFollowsTheChainFromLfoToOutput)
 
         // Mixer.
         const float mix =
-            std::tanh (((((out2 * s.osc2Level) + out1 * s.osc1Level) + sub * s.subLevel) + noise * s.noiseLevel)
+            tesk::math::tanh (((((out2 * s.osc2Level) + out1 * s.osc1Level) + sub * s.subLevel) + noise * s.noiseLevel)
                        * (s.mixerDrive * 3.5f + 1.0f));
 
         // Ladder.
-        float fc = std::exp2 (m (ModDestination::cutoff, lfoOut, L, held, out2) * 5.0f
+        float fc = tesk::math::exp2 (m (ModDestination::cutoff, lfoOut, L, held, out2) * 5.0f
                               + ((pitch - 60.0f) * s.keyTrack / 12.0f + L * s.filterEnv * 7.0f))
                    * s.cutoff;
         const float hi = static_cast<float> (v->filter.sampleRate * 0.44);
         fc = fc > hi ? hi : (fc < 12.0f ? 12.0f : fc);
-        const float g = std::exp (fc * -twoPi / static_cast<float> (v->filter.sampleRate));
+        const float g = tesk::math::exp (fc * -twoPi / static_cast<float> (v->filter.sampleRate));
         const float r = s.resonance < 0.0f ? 0.0f : (s.resonance > 1.05f ? 1.05f : s.resonance);
-        float x = std::tanh (mix * 1.15f - (r * 4.15f) * stages[3]);
+        float x = tesk::math::tanh (mix * 1.15f - (r * 4.15f) * stages[3]);
         for (float& stage : stages)
         {
-            x = (std::tanh (x) - std::tanh (stage)) * (1.0f - g) + stage;
+            x = (tesk::math::tanh (x) - tesk::math::tanh (stage)) * (1.0f - g) + stage;
             stage = x;
         }
 
         // VCA and high-pass.
         float k = 1.0f + m (ModDestination::vca, lfoOut, L, held, out2);
         k = k < 0.0f ? 0.0f : (k > 2.0f ? 2.0f : k);
-        const float a = std::tanh (stages[3] * 1.12f) * ((L * v->velocity) * k);
-        const float h = std::exp (s.hpf * -twoPi / sr);
+        const float a = tesk::math::tanh (stages[3] * 1.12f) * ((L * v->velocity) * k);
+        const float h = tesk::math::exp (s.hpf * -twoPi / sr);
         const float y = h * ((a + hpfOutput) - hpfPrevInput);
 
         // Reverb and output.
         const float writtenA = rB * (s.reverbSize * 0.34f + 0.55f) + y;
         const float writtenB = (s.reverbSize * 0.32f + 0.52f) * rA + y * 0.87f;
-        const float expected = std::pow (10.0f, s.output / 20.0f) * (((rB + rA) * 0.5f - y) * s.reverbMix + y);
+        const float expected = tesk::math::pow (10.0f, s.output / 20.0f) * (((rB + rA) * 0.5f - y) * s.reverbMix + y);
 
         ASSERT_EQ (v->lfo.phase, lfo.phase) << c.name << " sample " << i;
         ASSERT_EQ (v->sampleHoldValue, held) << c.name << " sample " << i;
@@ -1203,7 +1203,7 @@ TEST_P (VoiceDryOutput, MixZeroReturnsTheHighPassOutputTimesTheGain)
 
     v->settings.reverbMix = 0.0f;
     v->settings.output = db;
-    const float gain = std::pow (10.0f, db / 20.0f);
+    const float gain = tesk::math::pow (10.0f, db / 20.0f);
     for (int i = 0; i < 2000; ++i)
     {
         const float out = v->renderSample();

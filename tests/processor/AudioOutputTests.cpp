@@ -75,7 +75,7 @@ struct ReferenceMix
         float sum = 0.0f;
         for (auto& v : voices)
             sum += v->renderSample();
-        return std::tanh (0.42f * sum);
+        return tesk::math::tanh (0.42f * sum);
     }
 };
 

@@ -1,5 +1,6 @@
-// The lane kernels beside the C library calls they replace, eight lanes at a
-// time (eight voices), in both compilations:
+// The engine's math beside the C library's functions it reproduces: the
+// scalar functions, and the lane kernels eight lanes at a time (eight
+// voices), in every compilation:
 // - Throughput: an array of independent arguments in each function's working
 //   range. Items are single results.
 // - Chain: each step's argument depends on the previous step's result, as in
@@ -7,7 +8,8 @@
 //   so the time per item is the latency of one call for eight voices.
 // Run with flush-to-zero and denormals-are-zero, as the processor runs.
 
-#include "LaneKernelTable.h"
+#include "CpuFeatures.h"
+#include "MathKernels.h"
 
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
@@ -32,8 +34,10 @@ constexpr int chainSteps = 256;
 
 std::vector<float> arguments (const std::string& function)
 {
-    const float low = function.rfind ("tanh", 0) == 0 ? -3.0f : -10.0f;
-    const float high = function.rfind ("tanh", 0) == 0 ? 3.0f : 4.0f;
+    const bool tanh = function.rfind ("tanh", 0) == 0;
+    const bool log = function.rfind ("log", 0) == 0;
+    const float low = tanh ? -3.0f : (log ? 0.001f : -10.0f);
+    const float high = tanh ? 3.0f : (log ? 10.0f : 4.0f);
     std::mt19937 random (7);
     std::uniform_real_distribution<float> distribution (low, high);
     std::vector<float> values (arraySize);
@@ -42,7 +46,7 @@ std::vector<float> arguments (const std::string& function)
     return values;
 }
 
-void kernelThroughput (benchmark::State& state, tesk::LaneKernel kernel)
+void kernelThroughput (benchmark::State& state, tesk::MathKernel kernel)
 {
     FlushDenormals ftz;
     const auto in = arguments (kernel.name);
@@ -56,7 +60,7 @@ void kernelThroughput (benchmark::State& state, tesk::LaneKernel kernel)
     state.SetItemsProcessed (int64_t (state.iterations()) * int64_t (arraySize));
 }
 
-void libraryThroughput (benchmark::State& state, tesk::LaneKernel kernel)
+void libraryThroughput (benchmark::State& state, tesk::MathKernel kernel)
 {
     FlushDenormals ftz;
     const auto in = arguments (kernel.name);
@@ -72,7 +76,7 @@ void libraryThroughput (benchmark::State& state, tesk::LaneKernel kernel)
     state.SetItemsProcessed (int64_t (state.iterations()) * int64_t (arraySize));
 }
 
-void kernelChain (benchmark::State& state, tesk::LaneKernel kernel)
+void kernelChain (benchmark::State& state, tesk::MathKernel kernel)
 {
     FlushDenormals ftz;
     float lanes[8] = { 0.1f, 0.2f, 0.3f, 0.4f, -0.1f, -0.2f, -0.3f, -0.4f };
@@ -84,8 +88,8 @@ void kernelChain (benchmark::State& state, tesk::LaneKernel kernel)
     state.SetItemsProcessed (int64_t (state.iterations()) * chainSteps);
 }
 
-// The same chain as LaneKernelList::chain, eight lanes of scalar calls.
-void libraryChain (benchmark::State& state, tesk::LaneKernel kernel)
+// The same chain as MathKernel::chain, eight lanes of scalar calls.
+void libraryChain (benchmark::State& state, tesk::MathKernel kernel)
 {
     FlushDenormals ftz;
     float lanes[8] = { 0.1f, 0.2f, 0.3f, 0.4f, -0.1f, -0.2f, -0.3f, -0.4f };
@@ -100,32 +104,33 @@ void libraryChain (benchmark::State& state, tesk::LaneKernel kernel)
     state.SetItemsProcessed (int64_t (state.iterations()) * chainSteps);
 }
 
-void registerList (const tesk::LaneKernelList& list, bool withLibrary)
+void registerList (const tesk::MathKernelList& list, bool withLibrary)
 {
     for (int k = 0; k < list.count; ++k)
     {
         const auto& kernel = list.kernels[k];
         std::string name = kernel.name;
         std::replace (name.begin(), name.end(), ' ', '_');
-        const std::string isa = list.instructionSet;
-        if (withLibrary && ! kernel.fused)
+        const std::string isa = list.compilation;
+        if (withLibrary)
         {
-            benchmark::RegisterBenchmark (("LaneMath_Throughput/" + name + "/library").c_str(), libraryThroughput,
+            benchmark::RegisterBenchmark (("Math_Throughput/" + name + "/library").c_str(), libraryThroughput,
                                           kernel);
-            benchmark::RegisterBenchmark (("LaneMath_Chain/" + name + "/library").c_str(), libraryChain, kernel);
+            benchmark::RegisterBenchmark (("Math_Chain/" + name + "/library").c_str(), libraryChain, kernel);
         }
-        benchmark::RegisterBenchmark (("LaneMath_Throughput/" + name + "/" + isa).c_str(), kernelThroughput, kernel);
-        benchmark::RegisterBenchmark (("LaneMath_Chain/" + name + "/" + isa).c_str(), kernelChain, kernel);
+        benchmark::RegisterBenchmark (("Math_Throughput/" + name + "/" + isa).c_str(), kernelThroughput, kernel);
+        benchmark::RegisterBenchmark (("Math_Chain/" + name + "/" + isa).c_str(), kernelChain, kernel);
     }
 }
 
 const bool registered = []
 {
-    registerList (tesk::sse2LaneKernels(), true);
-    if (tesk::cpuRunsAvx2Kernels())
-        registerList (tesk::avx2LaneKernels(), false);
-    if (tesk::cpuRunsAvx512Kernels())
-        registerList (tesk::avx512LaneKernels(), false);
+    registerList (tesk::scalarMathKernels(), true);
+    registerList (tesk::sse2MathKernels(), false);
+    if (tesk::cpuRunsAvx2())
+        registerList (tesk::avx2MathKernels(), false);
+    if (tesk::cpuRunsAvx512())
+        registerList (tesk::avx512MathKernels(), false);
     return true;
 }();
 } // namespace

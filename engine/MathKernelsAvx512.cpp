@@ -1,0 +1,10 @@
+#define TESK_LANES_ISA avx512
+#include "MathKernels.inc"
+
+namespace tesk
+{
+MathKernelList avx512MathKernels() noexcept
+{
+    return avx512::mathKernelList ("avx512");
+}
+} // namespace tesk

@@ -1,0 +1,10 @@
+#define TESK_LANES_ISA sse2
+#include "MathKernels.inc"
+
+namespace tesk
+{
+MathKernelList sse2MathKernels() noexcept
+{
+    return sse2::mathKernelList ("sse2");
+}
+} // namespace tesk
