@@ -6,6 +6,8 @@
 #    packages, and of GoogleTest, from libgtest-dev's sources, installed into
 #    $ORVIK_MINGW_PREFIX (default ~/.cache/orvik-mingw);
 #  - a Wine prefix, $WINEPREFIX (default ~/.cache/orvik-wine).
+# With the argument "benchmark" it also builds Google Benchmark, from
+# Debian's source package, for the Windows benchmarks (scripts/bench.sh).
 # Safe to rerun: packages, libraries and the prefix already in place are
 # skipped. Logs of each step go to $ORVIK_MINGW_PREFIX/logs.
 set -eu
@@ -139,17 +141,30 @@ typedef unsigned char boolean;
 EOF
 }
 
+build_benchmark() {
+    src=$(debian_source benchmark)
+    # Debian's package does not ask git for the version: it is the folder's.
+    configure_and_install "$src" "$SRC/benchmark/build" \
+        -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+        -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON \
+        -DGIT_VERSION="${src##*-}"
+}
+
 build_gtest() {
     configure_and_install /usr/src/googletest "$SRC/googletest/build" \
         -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 }
 
 # 2. Static libraries for MinGW.
-if [ ! -f "$STAMPS/libpng" ] || [ ! -f "$STAMPS/libjpeg" ]; then
-    say "source package index"
-    logged deb-src ensure_deb_src
-fi
-for lib in libpng libjpeg gtest; do
+libraries="libpng libjpeg gtest $*"
+for lib in $libraries; do
+    if [ "$lib" != gtest ] && [ ! -f "$STAMPS/$lib" ]; then
+        say "source package index"
+        logged deb-src ensure_deb_src
+        break
+    fi
+done
+for lib in $libraries; do
     if [ -f "$STAMPS/$lib" ]; then
         continue
     fi
