@@ -11,32 +11,34 @@ namespace tesk::math
 
 namespace
 {
-uint32_t bitsOf (float x) noexcept
+// The same bits seen as another type of the same size.
+template <typename To, typename From>
+To bitCast (From from) noexcept
 {
-    uint32_t bits;
-    std::memcpy (&bits, &x, sizeof (bits));
-    return bits;
+    static_assert (sizeof (To) == sizeof (From));
+    To to;
+    std::memcpy (&to, &from, sizeof (to));
+    return to;
 }
 
-float floatFromBits (uint32_t bits) noexcept
+uint32_t bitsOf (float x) noexcept
 {
-    float x;
-    std::memcpy (&x, &bits, sizeof (x));
-    return x;
+    return bitCast<uint32_t> (x);
 }
 
 uint64_t bitsOf (double x) noexcept
 {
-    uint64_t bits;
-    std::memcpy (&bits, &x, sizeof (bits));
-    return bits;
+    return bitCast<uint64_t> (x);
+}
+
+float floatFromBits (uint32_t bits) noexcept
+{
+    return bitCast<float> (bits);
 }
 
 double doubleFromBits (uint64_t bits) noexcept
 {
-    double x;
-    std::memcpy (&x, &bits, sizeof (x));
-    return x;
+    return bitCast<double> (bits);
 }
 
 // The top twelve bits of |x|: sign cleared, exponent and the mantissa's
@@ -281,13 +283,13 @@ double log2Of (uint32_t ix) noexcept
     const uint32_t top = offset & 0xff800000u;
     const uint32_t iz = ix - top;
     const int32_t k = static_cast<int32_t> (top) >> 23;
-    const double invC = log2Table[i].invC;
-    const double logC = log2Table[i].logC;
+    const double invC = logTable[i].invC;
+    const double log2C = logTable[i].log2C;
     const double z = floatFromBits (iz);
 
     // log2(x) = log1p(z / c - 1) / ln2 + log2(c) + k
     const double r = z * invC - 1.0;
-    const double y0 = logC + static_cast<double> (k);
+    const double y0 = log2C + static_cast<double> (k);
     const double r2 = r * r;
     double y = log2Poly[0] * r + log2Poly[1];
     const double p = log2Poly[2] * r + log2Poly[3];
