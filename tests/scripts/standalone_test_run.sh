@@ -38,12 +38,15 @@ fake() {
 fake FakeStarts "window"
 fake FakeStartsSecondTime "[ \$(wc -l < '$work/FakeStartsSecondTime.starts') = 1 ] && exit 1; window"
 fake FakeNeverStarts "echo 'wine: could not load kernel32.dll, status c0000135' >&2; exit 1"
-fake FakeStopsOnItsOwn "xclock -title FakeStopsOnItsOwn & sleep 3; kill \$!; exit 3"
+# Its window shows long enough to be seen (the test looks once a second),
+# and it is gone before the test's few seconds are over.
+fake FakeStopsOnItsOwn "xclock -title FakeStopsOnItsOwn & sleep 2.5; kill \$!; exit 3"
 
-# name, expected exit status, starts
-while read -r name expected starts; do
+# name, expected exit status, starts, seconds it must keep running
+while read -r name expected starts settle; do
     status=0
-    output=$(ORVIK_STANDALONE_SETTLE=1 sh "$script" "$work/$name.exe" "$work/launcher" "$work/closer" 2>&1) || status=$?
+    output=$(ORVIK_STANDALONE_SETTLE=$settle sh "$script" "$work/$name.exe" "$work/launcher" "$work/closer" 2>&1) \
+        || status=$?
     started=$(wc -l <"$work/$name.starts")
     if [ "$status" -ne "$expected" ] || [ "$started" -ne "$starts" ]; then
         echo "$name: exit status $status (expected $expected), started $started times (expected $starts)"
@@ -51,10 +54,10 @@ while read -r name expected starts; do
         failures=$((failures + 1))
     fi
 done <<'CASES'
-FakeStarts 0 1
-FakeStartsSecondTime 0 2
-FakeNeverStarts 1 2
-FakeStopsOnItsOwn 1 1
+FakeStarts 0 1 1
+FakeStartsSecondTime 0 2 1
+FakeNeverStarts 1 2 1
+FakeStopsOnItsOwn 1 1 5
 CASES
 
 [ "$failures" -eq 0 ] && echo "the standalone test's runs are as expected"
