@@ -3,8 +3,8 @@
 // The processor runs every block with flush-to-zero and denormals-are-zero
 // set, so every benchmark here does the same.
 
-#include "Voice.h"
-#include "VoiceLanes.h"
+#include "lanes/VoiceLanes.h"
+#include "voice/Voice.h"
 
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>

@@ -8,8 +8,8 @@
 //   so the time per item is the latency of one call for eight voices.
 // Run with flush-to-zero and denormals-are-zero, as the processor runs.
 
-#include "CpuFeatures.h"
-#include "MathKernels.h"
+#include "lanes/CpuFeatures.h"
+#include "math/MathKernels.h"
 
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
@@ -114,8 +114,7 @@ void registerList (const tesk::MathKernelList& list, bool withLibrary)
         const std::string isa = list.compilation;
         if (withLibrary)
         {
-            benchmark::RegisterBenchmark (("Math_Throughput/" + name + "/library").c_str(), libraryThroughput,
-                                          kernel);
+            benchmark::RegisterBenchmark (("Math_Throughput/" + name + "/library").c_str(), libraryThroughput, kernel);
             benchmark::RegisterBenchmark (("Math_Chain/" + name + "/library").c_str(), libraryChain, kernel);
         }
         benchmark::RegisterBenchmark (("Math_Throughput/" + name + "/" + isa).c_str(), kernelThroughput, kernel);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "SynthSettings.h"
+#include "voice/SynthSettings.h"
 
 namespace tesk
 {

@@ -1,6 +1,6 @@
 #include "Parameters.h"
 
-#include "ScalarMath.h"
+#include "math/ScalarMath.h"
 
 namespace tesk
 {
@@ -16,20 +16,18 @@ juce::NormalisableRange<float> makeSkewedRange (float min, float max, float cent
     // so does a preset's plain value on its way through the normalised one.
     // JUCE clamps the proportion before the first and the result of the
     // second; the interval still snaps the plain value.
-    juce::NormalisableRange<float> range {
-        min, max,
-        [skew] (float start, float end, float proportion)
-        {
-            if (skew != 1.0f && proportion > 0.0f)
-                proportion = math::exp (math::log (proportion) / skew);
-            return start + (end - start) * proportion;
-        },
-        [skew] (float start, float end, float value)
-        {
-            const float proportion = juce::jlimit (0.0f, 1.0f, (value - start) / (end - start));
-            return skew == 1.0f ? proportion : math::pow (proportion, skew);
-        }
+    const auto fromProportion = [skew] (float start, float end, float proportion)
+    {
+        if (skew != 1.0f && proportion > 0.0f)
+            proportion = math::exp (math::log (proportion) / skew);
+        return start + (end - start) * proportion;
     };
+    const auto toProportion = [skew] (float start, float end, float value)
+    {
+        const float proportion = juce::jlimit (0.0f, 1.0f, (value - start) / (end - start));
+        return skew == 1.0f ? proportion : math::pow (proportion, skew);
+    };
+    juce::NormalisableRange<float> range { min, max, fromProportion, toProportion };
     range.interval = interval;
     range.skew = skew;
     return range;

@@ -1,8 +1,8 @@
 #include "PluginProcessor.h"
 
 #include "PluginEditor.h"
-#include "ScalarMath.h"
 #include "StateText.h"
+#include "math/ScalarMath.h"
 
 #include <algorithm>
 #include <cmath>

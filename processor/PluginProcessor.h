@@ -27,8 +27,8 @@
 
 #include "FactoryPresets.h"
 #include "Parameters.h"
-#include "Voice.h"
-#include "VoiceLanes.h"
+#include "lanes/VoiceLanes.h"
+#include "voice/Voice.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

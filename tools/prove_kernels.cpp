@@ -14,11 +14,11 @@
 //
 //   prove_kernels [tanhf exp2f expf sinf logf powf]
 
-#include "CpuFeatures.h"
 #include "GlibcOracle.h"
-#include "MathKernels.h"
 #include "Parameters.h"
-#include "ScalarMath.h"
+#include "lanes/CpuFeatures.h"
+#include "math/MathKernels.h"
+#include "math/ScalarMath.h"
 
 #include <xmmintrin.h>
 
@@ -240,8 +240,8 @@ int main (int argc, char** argv)
                     if (isKernelOf (list.kernels[k].name, function))
                     {
                         library = list.kernels[k].library;
-                        candidates.push_back ({ std::string (list.compilation) + " " + list.kernels[k].name,
-                                                list.kernels[k].overArray });
+                        candidates.push_back (
+                            { std::string (list.compilation) + " " + list.kernels[k].name, list.kernels[k].overArray });
                     }
             if (library == nullptr)
             {

@@ -9,7 +9,7 @@
 // (cutoff=900, osc1Wave=3, step3=7, ...). Prints peak, RMS and a pitch
 // estimate so a render can be judged by numbers too.
 
-#include "Voice.h"
+#include "voice/Voice.h"
 
 #include <cmath>
 #include <cstdio>

@@ -4,9 +4,9 @@
 // tests build without JUCE, so nothing here may include it. Tests of the
 // processor may use it too.
 
-#include "ScalarMath.h"
-#include "Voice.h"
-#include "VoiceLanes.h"
+#include "lanes/VoiceLanes.h"
+#include "math/ScalarMath.h"
+#include "voice/Voice.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 // everywhere, the Windows build under Wine included, against digests of
 // glibc's results recorded here, so that every platform computes the same.
 
-#include "CpuFeatures.h"
 #include "GlibcOracle.h"
-#include "MathKernels.h"
-#include "ScalarMath.h"
+#include "lanes/CpuFeatures.h"
+#include "math/MathKernels.h"
+#include "math/ScalarMath.h"
 
 #include "EngineTestSupport.h"
 
@@ -67,8 +67,8 @@ constexpr float boundaries[] = {
     120.0f,         // sin: the long reduction from here
     0x1p24f,        // sin: the long reduction's table moves every 2^4 octaves
     0x1p88f,
-    0x1.66p-1f,     // log: where its intervals start (0x3f330000)
-    0x1.33p+0f,     // log: the table's middle entry
+    0x1.66p-1f, // log: where its intervals start (0x3f330000)
+    0x1.33p+0f, // log: the table's middle entry
 };
 
 std::vector<float> sampledInputs()
@@ -382,8 +382,8 @@ TEST_P (PowAgainstOracle, GivesGlibcsResults)
         {
             const float expected = ::powf (pairs[i].first, pairs[i].second);
             if (toBits (expected) != toBits (results[i]) && ++mismatches <= 5)
-                ADD_FAILURE() << "pow (" << std::hexfloat << pairs[i].first << ", " << pairs[i].second
-                              << "): library " << expected << ", engine " << results[i];
+                ADD_FAILURE() << "pow (" << std::hexfloat << pairs[i].first << ", " << pairs[i].second << "): library "
+                              << expected << ", engine " << results[i];
         }
         EXPECT_EQ (mismatches, 0);
     }
@@ -402,7 +402,7 @@ TEST (LaneLimit, LeavesWhatTheScalarClampLeaves)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const std::pair<float, float> bounds[] = { { -4.0f, 4.0f },   { 0.0f, 2.0f },    { 12.0f, 21120.0f },
+    const std::pair<float, float> bounds[] = { { -4.0f, 4.0f },    { 0.0f, 2.0f },  { 12.0f, 21120.0f },
                                                { 1.0e-7f, 0.45f }, { -1.1f, 1.1f }, { 0.02f, 500.0f } };
     std::vector<tesk::MathKernelList> lists;
     for (const auto compilation : { Compilation::sse2, Compilation::avx2, Compilation::avx512 })
@@ -411,8 +411,8 @@ TEST (LaneLimit, LeavesWhatTheScalarClampLeaves)
 
     for (const auto& [low, high] : bounds)
     {
-        std::vector<float> in { nan,  -nan,  0.0f,    -0.0f, inf,  -inf,   0x1p-149f, -0x1p-149f, 1.0e30f, -1.0e30f,
-                                low,  high, -low,     -high, 0.5f * (low + high) };
+        std::vector<float> in { nan,     -nan,     0.0f, -0.0f, inf,  -inf,  0x1p-149f,          -0x1p-149f,
+                                1.0e30f, -1.0e30f, low,  high,  -low, -high, 0.5f * (low + high) };
         for (const float edge : { low, high })
             for (const float direction : { inf, -inf })
                 in.push_back (std::nextafter (edge, direction));

@@ -3,7 +3,7 @@
 // and the DC blocker.
 
 #include "EngineTestSupport.h"
-#include "Oscillator.h"
+#include "voice/Oscillator.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // states and copied field by field by the processor, so their defaults, their
 // layout and the numbers of the jacks must never drift.
 
-#include "SynthSettings.h"
-#include "Voice.h"
+#include "voice/SynthSettings.h"
+#include "voice/Voice.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,9 @@
 // machine has.
 
 #include "EngineTestSupport.h"
-#include "Voice.h"
-#include "VoiceLanes.h"
+#include "lanes/CarriedFields.h"
+#include "lanes/VoiceLanes.h"
+#include "voice/Voice.h"
 
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -47,36 +49,20 @@ bool sameBits (const T& a, const T& b)
     return std::memcmp (&a, &b, sizeof (T)) == 0;
 }
 
-// Every field of the voice that rendering changes, compared by its bits.
+// Where two voices differ, by their bits: each field the lanes carry
+// (lanes/CarriedFields.h), the reverb lines, then every other byte, which
+// the lanes must leave as the scalar voice leaves it.
 std::string stateDifference (const Voice& a, const Voice& b)
 {
-    const auto osc = [] (const tesk::Oscillator& x, const tesk::Oscillator& y)
-    { return sameBits (x.phase, y.phase) && sameBits (x.integrator, y.integrator) && sameBits (x.dcState, y.dcState); };
-
-    if (! osc (a.osc1, b.osc1))
-        return "osc1";
-    if (! osc (a.osc2, b.osc2))
-        return "osc2";
-    if (! osc (a.lfo, b.lfo))
-        return "lfo";
-    if (a.envelope.stage != b.envelope.stage || ! sameBits (a.envelope.level, b.envelope.level))
-        return "envelope";
-    if (! sameBits (a.filter.stages, b.filter.stages))
-        return "filter";
-    if (! sameBits (a.pitch, b.pitch) || ! sameBits (a.targetPitch, b.targetPitch))
-        return "pitch";
-    if (! sameBits (a.seqPosition, b.seqPosition) || a.seqStep != b.seqStep || a.gate != b.gate
-        || a.stepGate != b.stepGate)
-        return "sequencer";
-    if (! sameBits (a.subValue, b.subValue) || ! sameBits (a.sampleHoldValue, b.sampleHoldValue)
-        || ! sameBits (a.sampleHoldPhase, b.sampleHoldPhase) || a.rngState != b.rngState)
-        return "sub or sample-and-hold";
-    if (! sameBits (a.hpfPrevInput, b.hpfPrevInput) || ! sameBits (a.hpfOutput, b.hpfOutput))
-        return "high-pass";
-    if (! sameBits (a.driftPhaseFast, b.driftPhaseFast) || ! sameBits (a.driftPhaseSlow, b.driftPhaseSlow))
-        return "drift";
-    if (a.reverbWritePos != b.reverbWritePos || std::memcmp (a.reverbBuffer, b.reverbBuffer, sizeof (a.reverbBuffer)))
-        return "reverb";
+#define TESK_COMPARE_FIELD(Kind, name, field)                                                                          \
+ if (! sameBits (a.field, b.field))                                                                                    \
+  return #field;
+    TESK_CARRIED_VOICE_FIELDS (TESK_COMPARE_FIELD)
+#undef TESK_COMPARE_FIELD
+    if (std::memcmp (a.reverbBuffer, b.reverbBuffer, sizeof (a.reverbBuffer)) != 0)
+        return "reverbBuffer";
+    if (std::memcmp (&a, &b, sizeof (Voice)) != 0)
+        return "a field the lanes do not carry";
     return {};
 }
 
@@ -96,6 +82,20 @@ struct VoiceBank
         }
     }
 
+    // The other bank's voices byte for byte, padding included, so that the two
+    // can be compared whole.
+    static VoiceBank byteCopyOf (const VoiceBank& other)
+    {
+        static_assert (std::is_trivially_copyable_v<Voice>);
+        VoiceBank copy;
+        for (size_t v = 0; v < numVoices; ++v)
+        {
+            copy.voices[v] = std::make_unique<Voice>();
+            std::memcpy (copy.voices[v].get(), other.voices[v].get(), sizeof (Voice));
+        }
+        return copy;
+    }
+
     Voice* const (&pointers())[numVoices]
     {
         for (int i = 0; i < numVoices; ++i)
@@ -104,6 +104,9 @@ struct VoiceBank
     }
 
     Voice* raw[numVoices] {};
+
+private:
+    VoiceBank() = default;
 };
 
 // What happens between two runs of samples: whatever the processor may do to
@@ -131,7 +134,7 @@ void expectSameAsScalar (const Scenario& scenario, LanePath path)
 {
     FlushDenormals ftz;
     VoiceBank reference (scenario.rate, scenario.settings, scenario.cables);
-    VoiceBank fast (scenario.rate, scenario.settings, scenario.cables);
+    VoiceBank fast = VoiceBank::byteCopyOf (reference);
 
     long position = 0;
     std::vector<float> expected, got;

@@ -2,7 +2,7 @@
 // sum. Rendering is covered in VoiceRenderTests.cpp.
 
 #include "EngineTestSupport.h"
-#include "Voice.h"
+#include "voice/Voice.h"
 
 #include <gtest/gtest.h>
 

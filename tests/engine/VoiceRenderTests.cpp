@@ -4,7 +4,7 @@
 // nothing non-finite ever comes out.
 
 #include "EngineTestSupport.h"
-#include "Voice.h"
+#include "voice/Voice.h"
 
 #include <gtest/gtest.h>
 
@@ -962,7 +962,8 @@ TEST_P (VoiceSignalPath, EachSampleFollowsTheChainFromLfoToOutput)
         const float L = v->envelope.level;
         const float pitch = v->pitch;
         const float d =
-            (tesk::math::sin (twoPi * v->driftPhaseSlow) * 0.3f + tesk::math::sin (twoPi * v->driftPhaseFast)) * (s.drift * 0.065f);
+            (tesk::math::sin (twoPi * v->driftPhaseSlow) * 0.3f + tesk::math::sin (twoPi * v->driftPhaseFast))
+            * (s.drift * 0.065f);
 
         // LFO, its rate input seeing the held value from before this sample.
         const float rateMod = m (ModDestination::lfoRate, 0.0f, 0.0f, heldBefore, 0.0f);
@@ -1004,11 +1005,11 @@ TEST_P (VoiceSignalPath, EachSampleFollowsTheChainFromLfoToOutput)
         // Mixer.
         const float mix =
             tesk::math::tanh (((((out2 * s.osc2Level) + out1 * s.osc1Level) + sub * s.subLevel) + noise * s.noiseLevel)
-                       * (s.mixerDrive * 3.5f + 1.0f));
+                              * (s.mixerDrive * 3.5f + 1.0f));
 
         // Ladder.
         float fc = tesk::math::exp2 (m (ModDestination::cutoff, lfoOut, L, held, out2) * 5.0f
-                              + ((pitch - 60.0f) * s.keyTrack / 12.0f + L * s.filterEnv * 7.0f))
+                                     + ((pitch - 60.0f) * s.keyTrack / 12.0f + L * s.filterEnv * 7.0f))
                    * s.cutoff;
         const float hi = static_cast<float> (v->filter.sampleRate * 0.44);
         fc = fc > hi ? hi : (fc < 12.0f ? 12.0f : fc);

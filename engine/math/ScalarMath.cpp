@@ -1,6 +1,6 @@
-#include "ScalarMath.h"
+#include "math/ScalarMath.h"
 
-#include "MathTables.h"
+#include "math/MathTables.h"
 
 #include <cmath>
 #include <cstdint>

@@ -27,7 +27,7 @@
 // Instruction sets: AVX-512 (F, VL, DQ, BW) where the processor has it, else
 // AVX2 with FMA, else SSE2; all give the same samples.
 
-#include "Voice.h"
+#include "voice/Voice.h"
 
 #include <cstdint>
 

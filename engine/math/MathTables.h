@@ -16,8 +16,8 @@ namespace tesk::math
 
 // --- tanh (fdlibm, in float) ---------------------------------------------
 // ln2 split in two: k * ln2Hi is exact for the k expm1 uses.
-inline constexpr float ln2Hi = 6.9313812256e-01f; // 0x3f317180
-inline constexpr float ln2Lo = 9.0580006145e-06f; // 0x3717f7d1
+inline constexpr float ln2Hi = 6.9313812256e-01f;  // 0x3f317180
+inline constexpr float ln2Lo = 9.0580006145e-06f;  // 0x3717f7d1
 inline constexpr float invLn2 = 1.4426950216e+00f; // 0x3fb8aa3b
 // expm1's scaled rational approximation.
 inline constexpr float expm1Q1 = -3.3333335072e-02f; // 0xbd088889

@@ -51,6 +51,18 @@ struct SynthSettings
 };
 
 static_assert (std::is_trivially_copyable_v<SynthSettings>);
+
+// The oscillators' waves, numbered as osc1Wave and osc2Wave number them. The
+// square and the pulse are the same wave to the oscillator, a pulse of the
+// width it is given (the VCOs' width settings; the LFO's square gets 0.5).
+// The LFO runs the triangle or the square.
+enum class Wave : int32_t
+{
+    triangle = 0, // a leaky-integrated saw
+    saw = 1,
+    square = 2,
+    pulse = 3
+};
 static_assert (sizeof (SynthSettings) == 51 * 4, "one four-byte slot per parameter");
 
 // The patch field's outputs. The numbers are stored in saved states and
@@ -64,6 +76,8 @@ enum class ModSource : int32_t
     velocity = 4
 };
 
+inline constexpr int32_t numModSources = 5;
+
 // The patch field's inputs; stored like ModSource.
 enum class ModDestination : int32_t
 {
@@ -75,6 +89,8 @@ enum class ModDestination : int32_t
     vca = 5,
     lfoRate = 6
 };
+
+inline constexpr int32_t numModDestinations = 7;
 
 // One patch cable. Source and destination are kept as plain integers because
 // a saved state may carry any number; out-of-range ones simply do nothing.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voice/SynthSettings.h"
+
 namespace tesk
 {
 
@@ -7,9 +9,9 @@ namespace tesk
 // falling edge, added at a rising one.
 float polyBlep (float t, float dt) noexcept;
 
-// The voice's one waveform generator, used for both VCOs and the LFO.
-// Wave 0 is a leaky-integrated saw (the "triangle"), wave 1 a saw, every
-// other wave a pulse of the given width. Every output passes a DC blocker.
+// The voice's one waveform generator, used for both VCOs and the LFO: a
+// leaky-integrated saw (the "triangle"), a saw, or a pulse of the given width
+// (the square and the pulse), then a DC blocker (voice/Formulas.h).
 struct Oscillator
 {
     double sampleRate = 48000.0;

@@ -1,5 +1,5 @@
 #define TESK_LANES_ISA avx512
-#include "MathKernels.inc"
+#include "math/MathKernels.inc"
 
 namespace tesk
 {

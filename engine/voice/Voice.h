@@ -19,9 +19,29 @@
 // All eight voices render every sample whether they sound or not, so reverb
 // tails, LFOs and drift keep running in idle voices and an idle voice costs
 // exactly as much as a sounding one.
+//
+// Two renderers, one sound. This voice is the reference; the lanes
+// (engine/lanes) render eight voices side by side with the very same bits.
+// Both say what the sound is through the same code, so a change made once
+// reaches both:
+// - a formula (how a section computes): voice/Formulas.h, called by
+//   renderSample below and by the lanes' step (lanes/Step.h);
+// - a value derived from the settings (a coefficient, the reverb's shape, the
+//   output gain): its function below, which the voice calls at each sample
+//   and the lanes once per run;
+// - a field of the voice that rendering changes: also in
+//   lanes/CarriedFields.h, or the lanes cannot name it (the compiler says
+//   so) and the tests find the byte they leave unchanged;
+// - the math itself: engine/math, proven against glibc.
+// The control flow is each renderer's own: a new branch here is a new select
+// in the lanes' section of the same number. The tests that catch a missed
+// place: tests/engine/VoiceLanesTests.cpp and tests/processor/FastPathTests.cpp
+// (every path against this voice, sample by sample and byte by byte), and
+// the recorded digests of tests/processor/SoundChecksumTests.cpp (every path
+// against the record; they change only when the sound is meant to).
 
-#include "Oscillator.h"
-#include "SynthSettings.h"
+#include "voice/Oscillator.h"
+#include "voice/SynthSettings.h"
 
 #include <cstdint>
 #include <vector>
@@ -38,11 +58,60 @@ enum class EnvelopeStage : int32_t
     release = 4
 };
 
+// What the voice derives from its settings and rates, the same for every
+// sample of a block: the scalar voice computes these at each sample, the
+// lanes once per run, both through these functions (defined in the baseline
+// compilation).
+
 // One-pole smoothing coefficient 1 - e^(-1/x) for a time constant in seconds,
 // with x formed in double and narrowed to float: the contour's segments and
-// the glide. Defined once, in the baseline compilation, for the scalar voice
-// and the fast path alike.
+// the glide.
 float smoothingCoefficient (float seconds, double rate) noexcept;
+
+// The glide's coefficient; 1 (no glide) for a glide time of 0.1 ms or less.
+float glideCoefficient (float seconds, double rate) noexcept;
+
+// The steps of the drift's two phases, and the drift's depth in semitones.
+float driftFastStep (float rate) noexcept;
+float driftSlowStep (float rate) noexcept;
+float driftDepth (float drift) noexcept;
+
+// The LFO's wave for its shape setting: below 0.5 the triangle, else the square.
+Wave lfoWave (float lfoShape) noexcept;
+
+// The step of the sample-and-hold's phase.
+float sampleHoldStep (float sampleHoldRate, float rate) noexcept;
+
+// The mixer's gain into its tanh.
+float mixerGain (float drive) noexcept;
+
+// The ladder's highest cutoff, and the resonance's feedback factor.
+float highestCutoff (double filterRate) noexcept;
+float resonanceFeedback (float resonance) noexcept;
+
+// The high-pass's coefficient.
+float highPassCoefficient (float cutoffHz, float rate) noexcept;
+
+// The reverb's two delay taps (sample counts, the same at every rate) and
+// feedback factors, from its size.
+struct ReverbShape
+{
+    int32_t tap1, tap2;
+    float feedbackA, feedbackB;
+};
+ReverbShape reverbShape (float size) noexcept;
+
+// The output's gain from its setting in dB.
+float outputGain (float outputDb) noexcept;
+
+// The step sequencer's length in steps and its step and pass lengths in
+// samples at this tempo.
+struct SequencerTiming
+{
+    int32_t length;
+    double stepLength, passLength;
+};
+SequencerTiming sequencerTiming (const SynthSettings& settings, double sampleRate, double bpm) noexcept;
 
 struct Envelope
 {
@@ -117,7 +186,6 @@ struct Voice
 
 private:
     uint32_t nextRandom() noexcept;
-    void advanceSequencer() noexcept;
 };
 
 } // namespace tesk

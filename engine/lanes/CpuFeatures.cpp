@@ -1,4 +1,4 @@
-#include "CpuFeatures.h"
+#include "lanes/CpuFeatures.h"
 
 namespace tesk
 {

@@ -26,11 +26,11 @@
 namespace tesk::math
 {
 
-float tanh (float x) noexcept; // tanhf: fdlibm's, through expm1
-float exp (float x) noexcept;  // expf
-float exp2 (float x) noexcept; // exp2f
-float sin (float x) noexcept;  // sinf, every range reduction included
-float log (float x) noexcept;  // logf
+float tanh (float x) noexcept;         // tanhf: fdlibm's, through expm1
+float exp (float x) noexcept;          // expf
+float exp2 (float x) noexcept;         // exp2f
+float sin (float x) noexcept;          // sinf, every range reduction included
+float log (float x) noexcept;          // logf
 float pow (float x, float y) noexcept; // powf
 
 } // namespace tesk::math

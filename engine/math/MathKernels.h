@@ -36,8 +36,8 @@ using KernelArrayFunction = void (*) (const float* in, float* out, std::size_t c
 
 struct MathKernel
 {
-    const char* name;             // the library function's name, then what else tells two of its kernels apart
-    float (*library) (float);     // the C library function it reproduces (glibc's is the oracle)
+    const char* name;              // the library function's name, then what else tells two of its kernels apart
+    float (*library) (float);      // the C library function it reproduces (glibc's is the oracle)
     KernelArrayFunction overArray; // count is a multiple of 8
     // Runs `steps` calls where each input depends on the previous result, the
     // shape of the filter's chain of tanh calls; returns the last result.

@@ -1,7 +1,7 @@
 // The scalar functions of the engine's math (ScalarMath.h) as a kernel list.
 
-#include "MathKernels.h"
-#include "ScalarMath.h"
+#include "math/MathKernels.h"
+#include "math/ScalarMath.h"
 
 #include <math.h>
 

@@ -1,8 +1,8 @@
-#include "VoiceLanes.h"
+#include "lanes/VoiceLanes.h"
 
-#include "CpuFeatures.h"
-#include "ScalarMath.h"
-#include "VoiceLanesIsa.h"
+#include "lanes/Compilations.h"
+#include "lanes/CpuFeatures.h"
+#include "math/ScalarMath.h"
 
 namespace tesk
 {
@@ -20,28 +20,18 @@ void renderScalar (Voice* const (&voices)[numLaneVoices], float* sums, int count
     }
 }
 
-// One instruction set's compilation of the lanes.
-struct Compilation
-{
-    bool (*render) (Voice* const (&)[numLaneVoices], float*, int) noexcept;
-    void (*saturate) (float*, int, float) noexcept;
-};
-
 // The compilation a path renders with: the path's own where this processor
 // runs it, else the widest narrower one; none for the scalar path.
-const Compilation* compilationFor (LanePath path) noexcept
+const LaneCompilation* compilationFor (LanePath path) noexcept
 {
-    static constexpr Compilation sse2 { lanepath::sse2::renderVoiceSums, lanepath::sse2::saturate };
 #if TESK_HAVE_AVX2_PATH
-    static constexpr Compilation avx2 { lanepath::avx2::renderVoiceSums, lanepath::avx2::saturate };
-    static constexpr Compilation avx512 { lanepath::avx512::renderVoiceSums, lanepath::avx512::saturate };
     if (path == LanePath::avx512 && cpuRunsAvx512())
-        return &avx512;
+        return &avx512Lanes;
     if ((path == LanePath::avx2 || path == LanePath::avx512) && cpuRunsAvx2())
-        return &avx2;
+        return &avx2Lanes;
 #endif
     if (path == LanePath::sse2 || path == LanePath::avx2 || path == LanePath::avx512)
-        return &sse2;
+        return &sse2Lanes;
     return nullptr;
 }
 } // namespace
@@ -95,14 +85,14 @@ void renderVoiceSums (LanePath path, Voice* const (&voices)[numLaneVoices], floa
     if (count <= 0)
         return;
 
-    const Compilation* compilation = compilationFor (path);
-    if (compilation == nullptr || ! compilation->render (voices, sums, count))
+    const LaneCompilation* compilation = compilationFor (path);
+    if (compilation == nullptr || ! compilation->renderVoiceSums (voices, sums, count))
         renderScalar (voices, sums, count);
 }
 
 void saturate (LanePath path, float* samples, int count, float drive) noexcept
 {
-    if (const Compilation* compilation = compilationFor (path))
+    if (const LaneCompilation* compilation = compilationFor (path))
     {
         compilation->saturate (samples, count, drive);
         return;

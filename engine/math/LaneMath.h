@@ -43,9 +43,9 @@
 //
 // Like Lanes.h, the including file defines TESK_LANES_ISA first.
 
-#include "Lanes.h"
-#include "MathTables.h"
-#include "ScalarMath.h"
+#include "lanes/Lanes.h"
+#include "math/MathTables.h"
+#include "math/ScalarMath.h"
 
 #include <immintrin.h>
 
@@ -80,8 +80,7 @@ inline Expm1Rational expm1Rational (FloatLanes r, FloatLanes hfx) noexcept
 {
     using namespace math;
     const FloatLanes hxs = r * hfx;
-    const FloatLanes r1 =
-        1.0f + hxs * (expm1Q1 + hxs * (expm1Q2 + hxs * (expm1Q3 + hxs * (expm1Q4 + hxs * expm1Q5))));
+    const FloatLanes r1 = 1.0f + hxs * (expm1Q1 + hxs * (expm1Q2 + hxs * (expm1Q3 + hxs * (expm1Q4 + hxs * expm1Q5))));
     const FloatLanes t = 3.0f - r1 * hfx;
     return { hxs, hxs * ((r1 - t) / (6.0f - r * t)) };
 }
@@ -163,15 +162,10 @@ constexpr bool exp2Fuses = true;
 
 inline DoubleLanes fusedMultiplyAdd (DoubleLanes a, DoubleLanes b, DoubleLanes c) noexcept
 {
-    struct Halves
-    {
-        __m256d low, high;
-    };
-    const auto x = bitCast<Halves> (a);
-    const auto y = bitCast<Halves> (b);
-    const auto z = bitCast<Halves> (c);
-    return bitCast<DoubleLanes> (
-        Halves { _mm256_fmadd_pd (x.low, y.low, z.low), _mm256_fmadd_pd (x.high, y.high, z.high) });
+    using Half = decltype (a.low);
+    const auto fma = [] (Half x, Half y, Half z)
+    { return bitCast<Half> (_mm256_fmadd_pd (bitCast<__m256d> (x), bitCast<__m256d> (y), bitCast<__m256d> (z))); };
+    return { fma (a.low, b.low, c.low), fma (a.high, b.high, c.high) };
 }
 #else
 constexpr bool exp2Fuses = false;
@@ -197,14 +191,11 @@ inline DoubleLanes twoToKOver32 (Uint64Lanes kBits) noexcept
     const Uint64Lanes index = kBits & 31u;
     Uint64Lanes entry {};
 #ifdef __AVX2__
-    struct Halves
-    {
-        __m256i low, high;
-    };
-    const auto indices = bitCast<Halves> (index);
+    using Half = decltype (index.low);
     const auto table = reinterpret_cast<const long long*> (math::exp2Table);
-    entry = bitCast<Uint64Lanes> (
-        Halves { _mm256_i64gather_epi64 (table, indices.low, 8), _mm256_i64gather_epi64 (table, indices.high, 8) });
+    const auto gather = [table] (Half indices)
+    { return bitCast<Half> (_mm256_i64gather_epi64 (table, bitCast<__m256i> (indices), 8)); };
+    entry = { gather (index.low), gather (index.high) };
 #else
     for (int lane = 0; lane < numLanes; ++lane)
         entry[lane] = math::exp2Table[index[lane]];
@@ -299,12 +290,13 @@ inline FloatLanes tanhBelowOneLanes (FloatLanes x) noexcept
     if (__builtin_expect (! allLanes (inRange), 0))
         return tanhLanes (x);
 
-    const IntLanes minusOne = isAtLeast (magnitudeBits, 0x3e317219); // k <= -1 from here
-    const IntLanes minusTwo = isAtLeast (magnitudeBits, 0x3f051592); // k <= -2
+    const IntLanes minusOne = isAtLeast (magnitudeBits, 0x3e317219);   // k <= -1 from here
+    const IntLanes minusTwo = isAtLeast (magnitudeBits, 0x3f051592);   // k <= -2
     const IntLanes minusThree = isAtLeast (magnitudeBits, 0x3f5dce9f); // k = -3
-    const IntLanes k = (minusOne + minusTwo) + minusThree; // each mask is -1
+    const IntLanes k = (minusOne + minusTwo) + minusThree;             // each mask is -1
 
-    const FloatLanes a = floatsFromBits (bitsOf (floatsFromBits (magnitudeBits) + floatsFromBits (magnitudeBits)) | signBit);
+    const FloatLanes a =
+        floatsFromBits (bitsOf (floatsFromBits (magnitudeBits) + floatsFromBits (magnitudeBits)) | signBit);
     const FloatLanes halfA = floatsFromBits (magnitudeBits | signBit);
     const FloatLanes hi = a - productWithK (k, ln2Hi);
     const FloatLanes lo = productWithK (k, ln2Lo);
@@ -320,8 +312,8 @@ inline FloatLanes tanhBelowOneLanes (FloatLanes x) noexcept
     const FloatLanes noScale = r - (r * correction - hxs);
     const FloatLanes halfE = (hfx * (correction - c) - 0.5f * c) - 0.5f * hxs;
     const FloatLanes timesHalfMinusOne = (hfx - halfE) - 0.5f;
-    const FloatLanes scaled = bitCast<FloatLanes> (bitCast<UintLanes> (0.5f - (halfE - hfx))
-                                                   + (bitCast<UintLanes> (k + 1) << 23));
+    const FloatLanes scaled =
+        bitCast<FloatLanes> (bitCast<UintLanes> (0.5f - (halfE - hfx)) + (bitCast<UintLanes> (k + 1) << 23));
     const FloatLanes t = choose (minusTwo, scaled - 1.0f, choose (minusOne, timesHalfMinusOne, noScale));
     return floatsFromBits (bitsOf (t) ^ (bits & signBit) ^ signBit) / (t + 2.0f);
 }
@@ -415,8 +407,7 @@ inline FloatLanes sinLanes (FloatLanes x) noexcept
     // sin(r + n pi/2): sin(r), cos(r), -sin(r), -cos(r) by n mod 4.
     const DoubleLanes x2 = reduced * reduced;
     const Uint64Lanes flipSine = bitCast<Uint64Lanes> ((wideN + 1) & 2) << 62;
-    const DoubleLanes sine =
-        sinPolynomial (bitCast<DoubleLanes> (bitCast<Uint64Lanes> (reduced) ^ flipSine), x2);
+    const DoubleLanes sine = sinPolynomial (bitCast<DoubleLanes> (bitCast<Uint64Lanes> (reduced) ^ flipSine), x2);
     const Uint64Lanes flipCosine = bitCast<Uint64Lanes> (wideN & 2) << 62;
     const DoubleLanes cosine = bitCast<DoubleLanes> (bitCast<Uint64Lanes> (cosPolynomial (x2)) ^ flipCosine);
     const Int64Lanes odd = -(wideN & 1);

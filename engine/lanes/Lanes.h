@@ -7,11 +7,11 @@
 // rounding of the scalar operation, and compiles to whatever the target has:
 // one AVX register per eight floats, or two SSE registers.
 //
-// The fast path is compiled twice, once per instruction set, from the same
-// source. Every translation unit that includes this header first defines
-// TESK_LANES_ISA to the namespace of its instruction set (avx2 or sse2), so
-// the two compilations never share an inline function: the linker could
-// otherwise keep the AVX copy for the SSE path.
+// The fast path is compiled once per instruction set (SSE2, AVX2, AVX-512)
+// from the same source. Every translation unit that includes this header
+// first defines TESK_LANES_ISA to the namespace of its instruction set
+// (sse2, avx2 or avx512), so the compilations never share an inline
+// function: the linker could otherwise keep the AVX copy for the SSE path.
 
 #ifndef TESK_LANES_ISA
 # error "Define TESK_LANES_ISA (the instruction set's namespace) before including Lanes.h"
@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace tesk::TESK_LANES_ISA
 {
@@ -39,6 +40,55 @@ inline To bitCast (const From& from) noexcept
     To to;
     std::memcpy (&to, &from, sizeof (To));
     return to;
+}
+
+// A lane type as two halves of half the width, each a register of the
+// instruction set, with the arithmetic done half by half: lane by lane it is
+// the same. The 64-bit lanes where AVX2 is on, the SSE2 compilation's
+// comparisons and selects, and the intrinsics of a 256-bit register pair
+// all see their lanes this way.
+template <typename Half>
+struct Halves
+{
+    Half low, high;
+
+    friend Halves operator+ (Halves a, Halves b) noexcept { return { a.low + b.low, a.high + b.high }; }
+    friend Halves operator- (Halves a, Halves b) noexcept { return { a.low - b.low, a.high - b.high }; }
+    friend Halves operator* (Halves a, Halves b) noexcept { return { a.low * b.low, a.high * b.high }; }
+    friend Halves operator& (Halves a, Halves b) noexcept { return { a.low & b.low, a.high & b.high }; }
+    friend Halves operator| (Halves a, Halves b) noexcept { return { a.low | b.low, a.high | b.high }; }
+    friend Halves operator^ (Halves a, Halves b) noexcept { return { a.low ^ b.low, a.high ^ b.high }; }
+    template <typename Scalar>
+    friend Halves operator+ (Halves a, Scalar b) noexcept
+    {
+        return { a.low + b, a.high + b };
+    }
+    template <typename Scalar>
+    friend Halves operator* (Halves a, Scalar b) noexcept
+    {
+        return { a.low * b, a.high * b };
+    }
+    template <typename Scalar>
+    friend Halves operator& (Halves a, Scalar b) noexcept
+    {
+        return { a.low & b, a.high & b };
+    }
+    template <typename Scalar>
+    friend Halves operator<< (Halves a, Scalar b) noexcept
+    {
+        return { a.low << b, a.high << b };
+    }
+    friend Halves operator- (Halves a) noexcept { return { -a.low, -a.high }; }
+    friend Halves operator~(Halves a) noexcept { return { ~a.low, ~a.high }; }
+    Halves& operator+= (Halves b) noexcept { return *this = *this + b; }
+    Halves& operator-= (Halves b) noexcept { return *this = *this - b; }
+};
+
+// The halves of any lane type of the same size.
+template <typename Half, typename Lanes>
+inline Halves<Half> halvesOf (Lanes x) noexcept
+{
+    return bitCast<Halves<Half>> (x);
 }
 
 #ifndef __AVX2__
@@ -76,35 +126,10 @@ inline IntLanes truncateToInts (DoubleLanes x) noexcept
 // makes these processors lower their clock and close a port to vector work;
 // the halves keep every instruction 256 bits wide. With AVX2 alone they let
 // each conversion be one instruction per half (GCC assembles its own through
-// memory). Lane by lane the arithmetic is the same.
-template <typename Half>
-struct LanePair
-{
-    Half low, high;
-
-    friend LanePair operator+ (LanePair a, LanePair b) noexcept { return { a.low + b.low, a.high + b.high }; }
-    friend LanePair operator- (LanePair a, LanePair b) noexcept { return { a.low - b.low, a.high - b.high }; }
-    friend LanePair operator* (LanePair a, LanePair b) noexcept { return { a.low * b.low, a.high * b.high }; }
-    friend LanePair operator& (LanePair a, LanePair b) noexcept { return { a.low & b.low, a.high & b.high }; }
-    friend LanePair operator| (LanePair a, LanePair b) noexcept { return { a.low | b.low, a.high | b.high }; }
-    friend LanePair operator^ (LanePair a, LanePair b) noexcept { return { a.low ^ b.low, a.high ^ b.high }; }
-    template <typename Scalar>
-    friend LanePair operator+ (LanePair a, Scalar b) noexcept { return { a.low + b, a.high + b }; }
-    template <typename Scalar>
-    friend LanePair operator* (LanePair a, Scalar b) noexcept { return { a.low * b, a.high * b }; }
-    template <typename Scalar>
-    friend LanePair operator& (LanePair a, Scalar b) noexcept { return { a.low & b, a.high & b }; }
-    template <typename Scalar>
-    friend LanePair operator<< (LanePair a, Scalar b) noexcept { return { a.low << b, a.high << b }; }
-    friend LanePair operator- (LanePair a) noexcept { return { -a.low, -a.high }; }
-    friend LanePair operator~ (LanePair a) noexcept { return { ~a.low, ~a.high }; }
-    LanePair& operator+= (LanePair b) noexcept { return *this = *this + b; }
-    LanePair& operator-= (LanePair b) noexcept { return *this = *this - b; }
-};
-
-using DoubleLanes = LanePair<double __attribute__ ((vector_size (32)))>;
-using Int64Lanes = LanePair<int64_t __attribute__ ((vector_size (32)))>;
-using Uint64Lanes = LanePair<uint64_t __attribute__ ((vector_size (32)))>;
+// memory).
+using DoubleLanes = Halves<double __attribute__ ((vector_size (32)))>;
+using Int64Lanes = Halves<int64_t __attribute__ ((vector_size (32)))>;
+using Uint64Lanes = Halves<uint64_t __attribute__ ((vector_size (32)))>;
 
 // Conversions between eight 32-bit lanes and the two halves, one
 // instruction per half.
@@ -182,29 +207,18 @@ inline IntLanes choose (IntLanes mask, IntLanes ifTrue, IntLanes ifFalse) noexce
 }
 
 #else
-template <typename Half>
-struct Halves
-{
-    Half low, high;
-};
 using FloatHalf = float __attribute__ ((vector_size (16)));
 using IntHalf = int32_t __attribute__ ((vector_size (16)));
 
-inline Halves<FloatHalf> halvesOf (FloatLanes x) noexcept
-{
-    return bitCast<Halves<FloatHalf>> (x);
-}
-
-inline Halves<IntHalf> halvesOf (IntLanes x) noexcept
-{
-    return bitCast<Halves<IntHalf>> (x);
-}
+// The halves of the same element type: SSE registers.
+template <typename Lanes>
+using HalfOf = std::conditional_t<std::is_same_v<Lanes, FloatLanes>, FloatHalf, IntHalf>;
 
 template <typename Lanes, typename Compare>
 inline IntLanes compare (Lanes a, Lanes b, Compare halvesCompare) noexcept
 {
-    const auto x = halvesOf (a);
-    const auto y = halvesOf (b);
+    const auto x = halvesOf<HalfOf<Lanes>> (a);
+    const auto y = halvesOf<HalfOf<Lanes>> (b);
     return bitCast<IntLanes> (Halves<IntHalf> { halvesCompare (x.low, y.low), halvesCompare (x.high, y.high) });
 }
 
@@ -266,7 +280,7 @@ inline FloatLanes limit (FloatLanes x, float low, float high) noexcept
     const __m256 raised = _mm256_max_ps (bitCast<__m256> (broadcast (low)), bitCast<__m256> (x));
     return bitCast<FloatLanes> (_mm256_min_ps (bitCast<__m256> (broadcast (high)), raised));
 #else
-    const auto halves = halvesOf (x);
+    const auto halves = halvesOf<FloatHalf> (x);
     const __m128 lowest = _mm_set1_ps (low);
     const __m128 highest = _mm_set1_ps (high);
     return bitCast<FloatLanes> (Halves<FloatHalf> { _mm_min_ps (highest, _mm_max_ps (lowest, halves.low)),
@@ -280,7 +294,7 @@ inline int laneBits (IntLanes mask) noexcept
 #ifdef __AVX__
     return _mm256_movemask_ps (bitCast<__m256> (mask));
 #else
-    const auto halves = halvesOf (floatsFromBits (mask));
+    const auto halves = halvesOf<FloatHalf> (mask);
     return _mm_movemask_ps (halves.low) | (_mm_movemask_ps (halves.high) << 4);
 #endif
 }

@@ -1,3 +1,0 @@
-// The fast path for processors with AVX2 and FMA.
-#define TESK_LANES_ISA avx2
-#include "VoiceLanesPath.h"

@@ -1,5 +1,0 @@
-// The fast path for processors with AVX-512 (F, VL, DQ and BW): the same
-// step, 256 bits wide, with the comparisons in mask registers and 32 vector
-// registers.
-#define TESK_LANES_ISA avx512
-#include "VoiceLanesPath.h"

@@ -1,0 +1,615 @@
+#pragma once
+
+// The per-sample step of eight voices side by side, compiled once per
+// instruction set (lanes/Compilation*.cpp).
+//
+// Run renders one run of samples between two events of a block. Its sections
+// are those of Voice::renderSample (voice/Voice.cpp), under the same numbers
+// and in the same order, and compute through the same formulas
+// (voice/Formulas.h), so the two read side by side and give the same bits.
+// What differs is only how: where the scalar voice branches, the lanes
+// compute both sides and each lane keeps the one its own condition picks; what
+// the scalar voice computes at each sample from the settings alone, a run
+// computes once (RunConstants), through the very functions the voice calls.
+//
+// How the sections are laid out in time is the schedule, in render() alone:
+// the ladder is the one long dependency of the step, and the next sample's
+// sections fill its gaps.
+
+#include "lanes/LaneOps.h"
+#include "lanes/LaneState.h"
+#include "lanes/Lanes.h"
+#include "math/ScalarMath.h"
+#include "voice/Formulas.h"
+#include "voice/Voice.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tesk::TESK_LANES_ISA
+{
+
+namespace step
+{
+
+//==============================================================================
+// Modulation. The cables feeding one input, in list order, with their sources
+// (a jack number no output has reads as noSource: 0).
+inline constexpr int32_t noSource = numModSources;
+
+struct InputCables
+{
+    int32_t count = 0;
+    int32_t source[maxCables] = {};
+    float depth[maxCables] = {};
+};
+
+// The five outputs' values at one sample.
+struct ModSources
+{
+    FloatLanes lfo, envelope, sampleHold, vco2, velocity;
+};
+
+// Voice::modulationSum for eight voices: the same terms added in list order
+// from 0, then clamped.
+__attribute__ ((always_inline)) inline FloatLanes modulationSum (const InputCables& in, float attenuverter,
+                                                                 const ModSources& sources) noexcept
+{
+    if (in.count == 0)
+        return FloatLanes {}; // the clamp of an empty sum, +0
+
+    FloatLanes sum {};
+    for (int32_t i = 0; i < in.count; ++i)
+    {
+        FloatLanes source {};
+        switch (static_cast<ModSource> (in.source[i]))
+        {
+            case ModSource::lfo:
+                source = sources.lfo;
+                break;
+            case ModSource::env:
+                source = sources.envelope;
+                break;
+            case ModSource::sampleHold:
+                source = sources.sampleHold;
+                break;
+            case ModSource::vco2:
+                source = sources.vco2;
+                break;
+            case ModSource::velocity:
+                source = sources.velocity;
+                break;
+            default:
+                break;
+        }
+        sum += cableTerm (source, in.depth[i], attenuverter);
+    }
+    return clampModulation<LaneOps> (sum);
+}
+
+//==============================================================================
+// What a run needs of the settings and rates, computed once through the
+// voice's own functions (voice/Voice.h).
+struct RunConstants
+{
+    float sampleRate;
+    float vco1SampleRate, vco2SampleRate, lfoSampleRate;
+    float attackCoefficient, decayCoefficient, releaseCoefficient;
+    float glideCoefficient;
+    float driftFastStep, driftSlowStep, driftDepth;
+    Wave lfoWave;
+    float sampleHoldStep;
+    float mixerGain;
+    float highestCutoff, filterSampleRate;
+    float resonanceFeedback;
+    float highPassCoefficient;
+    ReverbShape reverb;
+    float outputGain;
+    SequencerTiming sequencer;
+    InputCables inputs[numModDestinations];
+
+    const InputCables& input (ModDestination d) const noexcept { return inputs[static_cast<int> (d)]; }
+};
+
+inline RunConstants makeRunConstants (const Voice& v) noexcept
+{
+    const SynthSettings& s = v.settings;
+    RunConstants run;
+    run.sampleRate = static_cast<float> (v.sampleRate);
+    run.vco1SampleRate = static_cast<float> (v.osc1.sampleRate);
+    run.vco2SampleRate = static_cast<float> (v.osc2.sampleRate);
+    run.lfoSampleRate = static_cast<float> (v.lfo.sampleRate);
+    run.attackCoefficient = smoothingCoefficient (s.attack, v.envelope.sampleRate);
+    run.decayCoefficient = smoothingCoefficient (s.decay, v.envelope.sampleRate);
+    run.releaseCoefficient = smoothingCoefficient (s.release, v.envelope.sampleRate);
+    run.glideCoefficient = glideCoefficient (s.glide, v.sampleRate);
+    run.driftFastStep = driftFastStep (run.sampleRate);
+    run.driftSlowStep = driftSlowStep (run.sampleRate);
+    run.driftDepth = driftDepth (s.drift);
+    run.lfoWave = lfoWave (s.lfoShape);
+    run.sampleHoldStep = sampleHoldStep (s.sampleHoldRate, run.sampleRate);
+    run.mixerGain = mixerGain (s.mixerDrive);
+    run.highestCutoff = highestCutoff (v.filter.sampleRate);
+    run.filterSampleRate = static_cast<float> (v.filter.sampleRate);
+    run.resonanceFeedback = resonanceFeedback (s.resonance);
+    run.highPassCoefficient = highPassCoefficient (s.hpf, run.sampleRate);
+    run.reverb = reverbShape (s.reverbSize);
+    run.outputGain = outputGain (s.output);
+    run.sequencer = sequencerTiming (s, v.sampleRate, v.bpm);
+
+    for (auto& in : run.inputs)
+        in.count = 0;
+    for (uint64_t i = 0; i < v.numCables; ++i)
+    {
+        const Cable& cable = v.cables[i];
+        if (cable.destination < 0 || cable.destination >= numModDestinations || ! std::isfinite (cable.depth))
+            continue;
+        InputCables& in = run.inputs[cable.destination];
+        in.source[in.count] = cable.source >= 0 && cable.source < numModSources ? cable.source : noSource;
+        in.depth[in.count] = cable.depth;
+        ++in.count;
+    }
+    return run;
+}
+
+//==============================================================================
+// One run of samples between two events of a block.
+class Run
+{
+public:
+    explicit Run (Voice* const (&voicesToRender)[numLanes]) noexcept
+        : voices (voicesToRender),
+          settings (voicesToRender[0]->settings),
+          constants (makeRunConstants (*voicesToRender[0]))
+    {
+        lanes.load (voices);
+        for (int i = 0; i < numLanes; ++i)
+        {
+            linesA[i] = voices[i]->reverbBuffer[0];
+            linesB[i] = voices[i]->reverbBuffer[1];
+            sharedReverbPosition = sharedReverbPosition && lanes.reverbWritePos[i] == lanes.reverbWritePos[0];
+        }
+        reverbPosition = lanes.reverbWritePos[0];
+        // With no cable into LFO RATE the modulation is +0 and 2^0 is exactly 1.
+        lfoRateModulated = constants.input (ModDestination::lfoRate).count > 0;
+        for (int st = 0; st < 4; ++st)
+            shapedStages[st] = LaneOps::tanh (lanes.stages[st]);
+    }
+
+    // The schedule. The ladder (12) is the one long dependency of the step:
+    // five tanh in a row per sample, each needing the one before, and the
+    // next sample's ladder needs this one's. Everything before it (1 to 11,
+    // the ladder's coefficient and the VCA's gain) depends only on the sample
+    // before, so it is computed one sample ahead, in four slices placed
+    // between the ladder's stages, and the VCA (13) and the output (14 to
+    // 16), which need the last stage, one sample behind: the processor works
+    // on three samples while the ladder waits for its results. Each section
+    // still runs exactly once per sample, in the scalar order for any one
+    // piece of state.
+    //
+    // Flattened: every section, formula and kernel is inlined into the one
+    // loop, so lanes stay in registers instead of passing through memory at
+    // each call.
+    __attribute__ ((flatten)) void render (float* sums, int count) noexcept
+    {
+        frontRemaining = count;
+        Front previous, current, next;
+        FloatLanes amp {};
+        for (int slice = 0; slice < 4; ++slice)
+            frontSlice (slice, current);
+
+        for (int n = 0; n < count; ++n)
+        {
+            const bool ahead = n + 1 < count;
+
+            // The tanh of each stage's previous output is what the stage after
+            // it computed from that very value one sample ago: carried over,
+            // not computed again. Only the last stage's needs a call of its
+            // own.
+            //
+            // The previous sample's VCA and the last stage's tanh come after
+            // the input's tanh, its output after the third stage: they need
+            // that sample's last stage, which is ready by then, so they do not
+            // sit waiting among the chain's steps. Each slice follows the
+            // stage it waits beside: the processor runs the older of two ready
+            // steps first, and the chain's are then the older.
+            FloatLanes x = LaneOps::stageTanh (ladderInput (current.mix, constants.resonanceFeedback, lanes.stages[3]));
+            for (int st = 0; st < 4; ++st)
+            {
+                if (n > 0 && st == 0)
+                    amp = amplifier (previous);
+                if (st == 0)
+                    shapedStages[3] = LaneOps::stageTanh (lanes.stages[3]);
+
+                x = ladderStage (st, x, current.openness);
+
+                if (n > 0 && st == 2)
+                    sums[n - 1] = output (amp);
+                if (ahead)
+                    frontSlice (st, next);
+            }
+
+            previous = current;
+            current = next;
+        }
+        sums[count - 1] = output (amplifier (previous));
+
+        if (sharedReverbPosition)
+            for (int32_t& position : lanes.reverbWritePos)
+                position = reverbPosition;
+        lanes.store (voices);
+    }
+
+private:
+    // What one sample's sections 1 to 11 leave for its ladder and VCA.
+    struct Front
+    {
+        FloatLanes drift {}, lfo {}, sampleHold {}, envelope {};
+        FloatLanes vco1Frequency {}, vco2Frequency {}, vco1 {}, vco2 {};
+        FloatLanes mix {}, openness {}, vcaGain {};
+
+        ModSources sources (const VoiceLanes& lanes, FloatLanes vco2Source) const noexcept
+        {
+            return { lfo, envelope, sampleHold, vco2Source, lanes.velocity };
+        }
+    };
+
+    // The front of a sample in the slices the schedule places between the
+    // ladder's stages.
+    __attribute__ ((always_inline)) void frontSlice (int slice, Front& front) noexcept
+    {
+        switch (slice)
+        {
+            case 0:
+                sequencer();
+                glide();
+                drift (front);
+                lfo (front);
+                sampleAndHold (front);
+                envelope (front);
+                --frontRemaining;
+                break;
+            case 1:
+                pitches (front);
+                break;
+            case 2:
+                subNoiseAndMixer (front, oscillators (front));
+                break;
+            default:
+                ladderCoefficient (front);
+                amplifierGain (front);
+                break;
+        }
+    }
+
+    //==========================================================================
+    // The sections, numbered as in Voice::renderSample.
+
+    // 1. Sequencer: runs only while a key holds the voice.
+    __attribute__ ((always_inline)) void sequencer() noexcept
+    {
+        if (settings.seqEnable && anyLane (lanes.gate))
+            lanes.advanceSequencers (settings, constants.sequencer);
+    }
+
+    // 2. Glide.
+    __attribute__ ((always_inline)) void glide() noexcept
+    {
+        lanes.pitch = tesk::glide (lanes.pitch, lanes.targetPitch, constants.glideCoefficient);
+    }
+
+    // 3. Drift. Every voice starts with the same drift phases and advances
+    // them alike, so while the lanes agree one pair of sines serves all eight,
+    // and those are computed ahead, a few dozen samples at a time, outside the
+    // step: a call inside it would make the compiler save every lane register
+    // around it.
+    struct DriftAhead
+    {
+        static constexpr int length = 64;
+        float phaseFast[length], phaseSlow[length], value[length];
+        int size = 0, next = 0;
+        bool shared = false;
+    };
+
+    __attribute__ ((always_inline)) void drift (Front& front) noexcept
+    {
+        if (driftAhead.next == driftAhead.size)
+            computeDriftAhead();
+        if (driftAhead.shared)
+        {
+            const int i = driftAhead.next++;
+            lanes.driftPhaseFast = broadcast (driftAhead.phaseFast[i]);
+            lanes.driftPhaseSlow = broadcast (driftAhead.phaseSlow[i]);
+            front.drift = broadcast (driftAhead.value[i]);
+            return;
+        }
+
+        ++driftAhead.next;
+        lanes.driftPhaseFast = advancePhase<LaneOps> (lanes.driftPhaseFast, constants.driftFastStep);
+        lanes.driftPhaseSlow = advancePhase<LaneOps> (lanes.driftPhaseSlow, constants.driftSlowStep);
+        front.drift = driftOf (LaneOps::sin (driftArgument (lanes.driftPhaseSlow)),
+                               LaneOps::sin (driftArgument (lanes.driftPhaseFast)), constants.driftDepth);
+    }
+
+    void computeDriftAhead() noexcept
+    {
+        driftAhead.size = std::min (DriftAhead::length, frontRemaining);
+        driftAhead.next = 0;
+        const IntLanes fastBits = bitCast<IntLanes> (lanes.driftPhaseFast);
+        const IntLanes slowBits = bitCast<IntLanes> (lanes.driftPhaseSlow);
+        driftAhead.shared = allLanes (isEqual (fastBits, fastBits[0]) & isEqual (slowBits, slowBits[0]));
+        if (! driftAhead.shared)
+            return;
+
+        float phaseFast = lanes.driftPhaseFast[0];
+        float phaseSlow = lanes.driftPhaseSlow[0];
+        alignas (32) float argumentsFast[DriftAhead::length] = {};
+        alignas (32) float argumentsSlow[DriftAhead::length] = {};
+        for (int i = 0; i < driftAhead.size; ++i)
+        {
+            phaseFast = advancePhase<ScalarOps> (phaseFast, constants.driftFastStep);
+            phaseSlow = advancePhase<ScalarOps> (phaseSlow, constants.driftSlowStep);
+            driftAhead.phaseFast[i] = phaseFast;
+            driftAhead.phaseSlow[i] = phaseSlow;
+            argumentsFast[i] = driftArgument (phaseFast);
+            argumentsSlow[i] = driftArgument (phaseSlow);
+        }
+
+        // Eight samples' sines at a time, the lanes here being time.
+        for (int i = 0; i < driftAhead.size; i += numLanes)
+        {
+            FloatLanes fast, slow;
+            std::memcpy (&fast, argumentsFast + i, sizeof (fast));
+            std::memcpy (&slow, argumentsSlow + i, sizeof (slow));
+            const FloatLanes value = driftOf (LaneOps::sin (slow), LaneOps::sin (fast), constants.driftDepth);
+            std::memcpy (driftAhead.value + i, &value, sizeof (value));
+        }
+    }
+
+    // 4. LFO; its rate input sees only the held random value and velocity.
+    __attribute__ ((always_inline)) void lfo (Front& front) noexcept
+    {
+        FloatLanes factor = broadcast (1.0f);
+        if (lfoRateModulated)
+            factor = lfoModulationFactor<LaneOps> (
+                modulationSum (constants.input (ModDestination::lfoRate), settings.attenuverter,
+                               { FloatLanes {}, FloatLanes {}, lanes.sampleHoldValue, FloatLanes {}, lanes.velocity }));
+        IntLanes wrapped;
+        front.lfo = lanes.lfo.process (lfoRateOf<LaneOps> (factor, settings.lfoRate), constants.lfoSampleRate,
+                                       constants.lfoWave, broadcast (0.5f), wrapped);
+    }
+
+    // 5. Sample-and-hold.
+    __attribute__ ((always_inline)) void sampleAndHold (Front& front) noexcept
+    {
+        FloatLanes holdPhase = lanes.sampleHoldPhase + constants.sampleHoldStep;
+        const IntLanes hold = isAtLeast (holdPhase, 1.0f);
+        if (anyLane (hold))
+        {
+            holdPhase = choose (hold, holdPhase - 1.0f, holdPhase);
+            const UintLanes drawn = xorshift (lanes.rngState);
+            lanes.rngState =
+                bitCast<UintLanes> (choose (hold, bitCast<IntLanes> (drawn), bitCast<IntLanes> (lanes.rngState)));
+            lanes.sampleHoldValue = choose (hold, LaneOps::bipolar (drawn), lanes.sampleHoldValue);
+        }
+        lanes.sampleHoldPhase = holdPhase;
+        front.sampleHold = lanes.sampleHoldValue;
+    }
+
+    // 6. Envelope.
+    __attribute__ ((always_inline)) void envelope (Front& front) noexcept
+    {
+        front.envelope = lanes.advanceEnvelope (constants.attackCoefficient, constants.decayCoefficient,
+                                                constants.releaseCoefficient, settings.sustain);
+    }
+
+    // 7. Pitches as MIDI note numbers.
+    __attribute__ ((always_inline)) void pitches (Front& front) noexcept
+    {
+        const ModSources sources = front.sources (lanes, FloatLanes {});
+        const FloatLanes bend = lanes.pitchBend + lanes.pitchBend;
+        const FloatLanes note1 =
+            vco1Note (modulationSum (constants.input (ModDestination::vco1Pitch), settings.attenuverter, sources), bend,
+                      lanes.pitch, settings.osc1Semitones, front.drift);
+        const FloatLanes note2 =
+            vco2Note (modulationSum (constants.input (ModDestination::vco2Pitch), settings.attenuverter, sources), bend,
+                      lanes.pitch, settings.osc2Semitones, settings.osc2Tune, front.drift);
+        front.vco1Frequency = noteFrequency<LaneOps> (note1);
+        front.vco2Frequency = noteFrequency<LaneOps> (note2);
+    }
+
+    // 8. VCO 1, whose wrap drives hard sync and the sub-oscillator, and
+    // 9. VCO 2; the VCO 2 jack carries VCO 1 into PWM 2. Returns where VCO 1
+    // wrapped.
+    __attribute__ ((always_inline)) IntLanes oscillators (Front& front) noexcept
+    {
+        IntLanes vco1Wrapped;
+        const FloatLanes width1 =
+            modulatedWidth (modulationSum (constants.input (ModDestination::pwm1), settings.attenuverter,
+                                           front.sources (lanes, FloatLanes {})),
+                            settings.pulseWidth1);
+        front.vco1 = lanes.osc1.process (front.vco1Frequency, constants.vco1SampleRate,
+                                         static_cast<Wave> (settings.osc1Wave), width1, vco1Wrapped);
+        if (settings.hardSync)
+            hardSync<LaneOps> (vco1Wrapped, lanes.osc2.phase, lanes.osc2.integrator);
+
+        const FloatLanes width2 =
+            modulatedWidth (modulationSum (constants.input (ModDestination::pwm2), settings.attenuverter,
+                                           front.sources (lanes, front.vco1)),
+                            settings.pulseWidth2);
+        IntLanes vco2Wrapped;
+        front.vco2 = lanes.osc2.process (front.vco2Frequency, constants.vco2SampleRate,
+                                         static_cast<Wave> (settings.osc2Wave), width2, vco2Wrapped);
+        return vco1Wrapped;
+    }
+
+    // 10. Sub-oscillator, and 11. noise and the saturating mixer.
+    __attribute__ ((always_inline)) void subNoiseAndMixer (Front& front, IntLanes vco1Wrapped) noexcept
+    {
+        lanes.subValue = subOscillator<LaneOps> (lanes.subValue, vco1Wrapped);
+
+        lanes.rngState = xorshift (lanes.rngState);
+        const FloatLanes noise = LaneOps::bipolar (lanes.rngState);
+        front.mix = mixerOutput<LaneOps> (front.vco1, front.vco2, lanes.subValue, noise, settings, constants.mixerGain);
+    }
+
+    // 12. The ladder's coefficient. It depends on the run's settings and the
+    // cutoff's octaves alone, which stand still while notes are held with
+    // nothing modulating the cutoff: then the last sample's serves.
+    __attribute__ ((always_inline)) void ladderCoefficient (Front& front) noexcept
+    {
+        const FloatLanes octaves =
+            cutoffOctaves (modulationSum (constants.input (ModDestination::cutoff), settings.attenuverter,
+                                          front.sources (lanes, front.vco2)),
+                           lanes.pitch, front.envelope, settings);
+        if (! (lastCutoff.known && allLanes (isEqual (bitsOf (octaves), bitsOf (lastCutoff.octaves)))))
+            lastCutoff = { true, octaves,
+                           ladderOpenness<LaneOps> (octaves, settings.cutoff, constants.highestCutoff,
+                                                    constants.filterSampleRate) };
+        front.openness = lastCutoff.openness;
+    }
+
+    // 12. One stage of the ladder on its input's tanh; returns its output.
+    __attribute__ ((always_inline)) FloatLanes ladderStage (int st, FloatLanes x, FloatLanes openness) noexcept
+    {
+        const FloatLanes shaped = LaneOps::stageTanh (x);
+        if (st > 0)
+            shapedStages[st - 1] = shaped;
+        const FloatLanes out = tesk::ladderStage (shaped, shapedStages[st], openness, lanes.stages[st]);
+        lanes.stages[st] = out;
+        return out;
+    }
+
+    // 13. The VCA's gain, before the ladder.
+    __attribute__ ((always_inline)) void amplifierGain (Front& front) noexcept
+    {
+        front.vcaGain = tesk::amplifierGain<LaneOps> (modulationSum (
+            constants.input (ModDestination::vca), settings.attenuverter, front.sources (lanes, front.vco2)));
+    }
+
+    // 13. The VCA, after the ladder.
+    __attribute__ ((always_inline)) FloatLanes amplifier (const Front& front) noexcept
+    {
+        return amplifierOutput<LaneOps> (lanes.stages[3], front.envelope, lanes.velocity, front.vcaGain);
+    }
+
+    // 14 to 16: the high-pass, the reverb and the output gain; returns the
+    // voices' sum.
+    __attribute__ ((always_inline)) float output (FloatLanes amp) noexcept
+    {
+        // 14. High-pass.
+        const FloatLanes y = highPass (amp, lanes.hpfPrevInput, lanes.hpfOutput, constants.highPassCoefficient);
+        lanes.hpfPrevInput = amp;
+        lanes.hpfOutput = y;
+
+        // 15. Reverb: each voice's own lines, read and written in place.
+        FloatLanes readA, readB;
+        reverb (y, readA, readB);
+
+        // 16. Output gain, and the sum over the voices in their order.
+        const FloatLanes out = constants.outputGain * reverbMix (readA, readB, y, settings.reverbMix);
+        float sum = 0.0f;
+        for (int i = 0; i < numLanes; ++i)
+            sum += out[i];
+        return sum;
+    }
+
+    __attribute__ ((always_inline)) void reverb (FloatLanes y, FloatLanes& readA, FloatLanes& readB) noexcept
+    {
+        constexpr int32_t length = Voice::reverbLineLength;
+        const ReverbShape& shape = constants.reverb;
+        if (sharedReverbPosition)
+        {
+            // Every voice writes at the same place (they were cleared and have
+            // run together since): one set of indices serves all eight.
+            const int32_t w = reverbPosition;
+            const int32_t tapA = reverbReadIndex<length> (w, shape.tap1);
+            const int32_t tapB = reverbReadIndex<length> (w, shape.tap2);
+            float a[numLanes], b[numLanes];
+            for (int i = 0; i < numLanes; ++i)
+            {
+                a[i] = linesA[i][tapA];
+                b[i] = linesB[i][tapB];
+            }
+            std::memcpy (&readA, a, sizeof (readA));
+            std::memcpy (&readB, b, sizeof (readB));
+            const FloatLanes writeA = reverbLineA (readB, y, shape);
+            const FloatLanes writeB = reverbLineB (readA, y, shape);
+            std::memcpy (a, &writeA, sizeof (a));
+            std::memcpy (b, &writeB, sizeof (b));
+            for (int i = 0; i < numLanes; ++i)
+            {
+                linesA[i][w] = a[i];
+                linesB[i][w] = b[i];
+            }
+            reverbPosition = (w + 1) & (length - 1);
+            return;
+        }
+
+        // Voices that write at different places, lane by lane.
+        for (int i = 0; i < numLanes; ++i)
+        {
+            const int32_t w = lanes.reverbWritePos[i];
+            readA[i] = linesA[i][reverbReadIndex<length> (w, shape.tap1)];
+            readB[i] = linesB[i][reverbReadIndex<length> (w, shape.tap2)];
+        }
+        const FloatLanes writeA = reverbLineA (readB, y, shape);
+        const FloatLanes writeB = reverbLineB (readA, y, shape);
+        for (int i = 0; i < numLanes; ++i)
+        {
+            const int32_t w = lanes.reverbWritePos[i];
+            linesA[i][w] = writeA[i];
+            linesB[i][w] = writeB[i];
+            lanes.reverbWritePos[i] = (w + 1) & (length - 1);
+        }
+    }
+
+    Voice* const (&voices)[numLanes];
+    const SynthSettings& settings;
+    const RunConstants constants;
+    VoiceLanes lanes;
+    bool lfoRateModulated = false;
+    FloatLanes shapedStages[4]; // the tanh of each stage's last output
+    DriftAhead driftAhead;
+    struct LastCutoff
+    {
+        bool known = false;
+        FloatLanes octaves {}, openness {};
+    } lastCutoff;
+    int frontRemaining = 0; // samples whose front is yet to come
+    float* linesA[numLanes];
+    float* linesB[numLanes];
+    bool sharedReverbPosition = true;
+    int32_t reverbPosition = 0;
+};
+
+} // namespace step
+
+// Renders `count` samples of the eight voices into sums; false, with nothing
+// rendered, when the voices do not share their settings.
+inline bool renderVoiceSums (Voice* const (&voices)[numLanes], float* sums, int count) noexcept
+{
+    if (! voicesShareSettings (voices))
+        return false;
+
+    step::Run run (voices);
+    run.render (sums, count);
+    return true;
+}
+
+// y = tanh (drive * x) for every sample, in place.
+inline void saturate (float* samples, int count, float drive) noexcept
+{
+    int n = 0;
+    for (; n + numLanes <= count; n += numLanes)
+    {
+        FloatLanes x;
+        std::memcpy (&x, samples + n, sizeof (x));
+        x = LaneOps::tanh (drive * x);
+        std::memcpy (samples + n, &x, sizeof (x));
+    }
+    for (; n < count; ++n)
+        samples[n] = math::tanh (drive * samples[n]);
+}
+
+} // namespace tesk::TESK_LANES_ISA

@@ -1,0 +1,432 @@
+#pragma once
+
+// The voice's formulas, each written once for both renderers: the scalar
+// voice (Voice::renderSample, one voice, the reference of the sound) and the
+// lanes (lanes/Step.h, eight voices side by side). Each renderer keeps its own
+// control flow (the scalar one branches, the lanes select lane by lane) and
+// calls these for what the sound is: the operations and their order.
+//
+// A formula is a template over `Ops`, which names the value type and supplies
+// what differs between one voice and eight: comparisons (a bool, or a lane
+// mask), the select, the clamp and the math kernels. ScalarOps below is the
+// one for a float; lanes/LaneOps.h has the one for eight lanes. Formulas that
+// need nothing but arithmetic take the value type itself.
+//
+// Everything here has internal linkage on purpose: each translation unit,
+// each instruction set's compilation of the lanes among them, keeps its own
+// copies, so that the linker can never hand one instruction set's code to
+// another. So everything here is a template or inline.
+
+#include "math/ScalarMath.h"
+#include "voice/SynthSettings.h"
+#include "voice/Voice.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace tesk
+{
+namespace
+{
+
+constexpr float twoPi = 6.2831855f;
+
+// What the scalar voice computes with.
+struct ScalarOps
+{
+    using Value = float;
+    using Mask = bool;
+    using Bits = uint32_t;
+
+    static float choose (bool mask, float ifTrue, float ifFalse) noexcept { return mask ? ifTrue : ifFalse; }
+    static bool isBelow (float a, float b) noexcept { return a < b; }
+    static bool isAbove (float a, float b) noexcept { return a > b; }
+    static bool isAtLeast (float a, float b) noexcept { return a >= b; }
+    static bool isEqual (float a, float b) noexcept { return a == b; }
+    static bool either (bool a, bool b) noexcept { return a || b; }
+    static bool any (bool mask) noexcept { return mask; }
+    static float abs (float x) noexcept { return std::fabs (x); }
+
+    // `if (x > high) x = high; else if (x < low) x = low;`, bounds crossed or
+    // not; NaN passes.
+    static float clamp (float x, float low, float high) noexcept
+    {
+        if (x > high)
+            return high;
+        if (x < low)
+            return low;
+        return x;
+    }
+
+    // x mod 1 with the sign of x: exact.
+    static float fractionOf (float x) noexcept { return std::fmod (x, 1.0f); }
+
+    // The low sixteen bits of a random draw as a signed fraction in [-1, 1).
+    static float bipolar (uint32_t bits) noexcept
+    {
+        return static_cast<float> (static_cast<int32_t> (bits & 0xFFFFu) - 32768) / 32768.0f;
+    }
+
+    static float tanh (float x) noexcept { return math::tanh (x); }
+    // tanh of a value the ladder keeps below 1 in magnitude (any value works).
+    static float stageTanh (float x) noexcept { return math::tanh (x); }
+    static float exp (float x) noexcept { return math::exp (x); }
+    static float exp2 (float x) noexcept { return math::exp2 (x); }
+    static float sin (float x) noexcept { return math::sin (x); }
+};
+
+//==============================================================================
+// Random draws: Marsaglia's xorshift32 (13, 17, 5), shared by noise and
+// sample-and-hold.
+template <typename Bits>
+Bits xorshift (Bits x) noexcept
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+//==============================================================================
+// Modulation. One cable's contribution, and the clamp of an input's sum, in
+// which a NaN (inf - inf) counts as no modulation.
+template <typename Value>
+Value cableTerm (Value source, float depth, float attenuverter) noexcept
+{
+    return source * depth * attenuverter;
+}
+
+template <typename Ops>
+typename Ops::Value clampModulation (typename Ops::Value sum) noexcept
+{
+    const auto clamped = Ops::clamp (sum, -4.0f, 4.0f);
+    return Ops::choose (Ops::isEqual (clamped, clamped), clamped, typename Ops::Value {});
+}
+
+//==============================================================================
+// One sample of the step sequencer for a voice whose key is down: a step's
+// start retriggers the contour from its level (even when two neighbouring
+// steps play the same pitch) and sets the pitch to glide to; the step's gate
+// closes at its fraction; the position moves on and wraps at the pass's end.
+// Returns the position in steps, where the sample lay.
+inline double sequencerSample (double& position, int32_t& step, EnvelopeStage& stage, bool& stepGate,
+                               float& targetPitch, float baseNote, const SynthSettings& s,
+                               const SequencerTiming& timing) noexcept
+{
+    // After a jump to an absurd tempo the quotient can exceed any integer;
+    // such a position plays step 0 until it has wound back.
+    const double stepsIn = position / timing.stepLength;
+    const int index = stepsIn < 1.0e15 ? static_cast<int> (static_cast<int64_t> (stepsIn) % timing.length) : 0;
+    const double fraction = std::fmod (position, timing.stepLength) / timing.stepLength;
+
+    if (index != step)
+    {
+        step = index;
+        stage = EnvelopeStage::attack;
+        stepGate = true;
+        targetPitch = static_cast<float> (s.steps[index]) + baseNote;
+    }
+
+    if (fraction >= s.seqGate && stepGate)
+    {
+        stage = EnvelopeStage::release;
+        stepGate = false;
+    }
+
+    position += 1.0;
+    if (position >= timing.passLength)
+        position -= timing.passLength;
+    return stepsIn;
+}
+
+//==============================================================================
+// Glide and drift.
+template <typename Value>
+Value glide (Value pitch, Value target, float coefficient) noexcept
+{
+    return (target - pitch) * coefficient + pitch;
+}
+
+// A phase in [0, 1) one step on.
+template <typename Ops>
+typename Ops::Value advancePhase (typename Ops::Value phase, float step) noexcept
+{
+    const auto next = phase + step;
+    return Ops::choose (Ops::isAtLeast (next, 1.0f), next - 1.0f, next);
+}
+
+// The drift's two slow sines at unrelated rates, and their sum.
+inline constexpr float driftFastHz = 0.37f;
+inline constexpr float driftSlowHz = 0.23f;
+
+template <typename Value>
+Value driftArgument (Value phase) noexcept
+{
+    return twoPi * phase;
+}
+
+template <typename Value>
+Value driftOf (Value sineSlow, Value sineFast, float depth) noexcept
+{
+    return (sineSlow * 0.3f + sineFast) * depth;
+}
+
+//==============================================================================
+// The LFO's rate from its modulation's factor 2^(2 mod).
+template <typename Ops>
+typename Ops::Value lfoRateOf (typename Ops::Value modulationFactor, float rate) noexcept
+{
+    return Ops::clamp (modulationFactor * rate, 0.02f, 500.0f);
+}
+
+template <typename Ops>
+typename Ops::Value lfoModulationFactor (typename Ops::Value rateModulation) noexcept
+{
+    return Ops::exp2 (rateModulation + rateModulation);
+}
+
+//==============================================================================
+// The contour's segments. Each gives the new level and whether the segment
+// ends. In single precision a one-pole segment can stall short of its
+// threshold once each step is below half an ulp of the level (a 0.22 s decay
+// at 48 kHz stops 3.1e-4 above sustain): a step that leaves the level
+// unchanged therefore ends the segment as reaching the threshold would.
+template <typename Ops>
+struct Segment
+{
+    typename Ops::Value level;
+    typename Ops::Mask ends;
+};
+
+template <typename Ops>
+Segment<Ops> attackSegment (typename Ops::Value before, float coefficient) noexcept
+{
+    const auto rising = coefficient * (1.02f - before) + before;
+    const auto top = Ops::isAtLeast (rising, 1.0f);
+    return { Ops::choose (top, 1.0f, rising), Ops::either (top, Ops::isEqual (rising, before)) };
+}
+
+template <typename Ops>
+Segment<Ops> decaySegment (typename Ops::Value before, float coefficient, float sustain) noexcept
+{
+    const auto falling = coefficient * (sustain - before) + before;
+    return { falling,
+             Ops::either (Ops::isBelow (Ops::abs (falling - sustain), 0.0002f), Ops::isEqual (falling, before)) };
+}
+
+template <typename Ops>
+Segment<Ops> releaseSegment (typename Ops::Value before, float coefficient) noexcept
+{
+    const auto released = coefficient * (0.0f - before) + before;
+    const auto ends = Ops::either (Ops::isBelow (released, 0.00005f), Ops::isEqual (released, before));
+    return { Ops::choose (ends, 0.0f, released), ends };
+}
+
+//==============================================================================
+// Pitches as MIDI note numbers, and their frequencies.
+template <typename Value>
+Value vco1Note (Value modulation, Value bend, Value pitch, float semitones, Value drift) noexcept
+{
+    return modulation * 12.0f + (((bend + pitch) + semitones) + drift);
+}
+
+template <typename Value>
+Value vco2Note (Value modulation, Value bend, Value pitch, float semitones, float tune, Value drift) noexcept
+{
+    return modulation * 12.0f + ((((bend + pitch) + semitones) + tune) - drift * 0.7f);
+}
+
+template <typename Ops>
+typename Ops::Value noteFrequency (typename Ops::Value note) noexcept
+{
+    return Ops::exp2 ((note - 69.0f) / 12.0f) * 440.0f;
+}
+
+// A pulse width under modulation.
+template <typename Value>
+Value modulatedWidth (Value modulation, float width) noexcept
+{
+    return modulation * 0.45f + width;
+}
+
+//==============================================================================
+// The band-limited oscillator of both VCOs and the LFO, one sample: a PolyBLEP
+// saw, its leaky integral (the "triangle"), or a PolyBLEP pulse, then a DC
+// blocker. `rate` is the sample rate as a float; `wrapped` receives where the
+// phase wrapped.
+
+// The PolyBLEP residual at phase t for the increment dt: subtracted at a
+// falling edge, added at a rising one. Most samples lie on no edge (in no
+// lane): then it is 0 and the divisions are skipped.
+template <typename Ops>
+typename Ops::Value polyBlepResidual (typename Ops::Value t, typename Ops::Value dt) noexcept
+{
+    using Value = typename Ops::Value;
+    const auto afterEdge = Ops::isBelow (t, dt);
+    const auto beforeEdge = Ops::isAbove (t, 1.0f - dt);
+    if (! Ops::any (Ops::either (afterEdge, beforeEdge)))
+        return Value {};
+
+    const Value u1 = t / dt;
+    const Value rising = ((u1 + u1) - u1 * u1) - 1.0f;
+    const Value u2 = (t - 1.0f) / dt;
+    const Value falling = ((u2 * u2 + u2) + u2) + 1.0f;
+    return Ops::choose (afterEdge, rising, Ops::choose (beforeEdge, falling, Value {}));
+}
+
+template <typename Ops>
+typename Ops::Value oscillatorSample (typename Ops::Value& phase, typename Ops::Value& integrator,
+                                      typename Ops::Value& dcState, typename Ops::Value frequency, float rate,
+                                      Wave wave, typename Ops::Value pulseWidth, typename Ops::Mask& wrapped) noexcept
+{
+    using Value = typename Ops::Value;
+    const Value p = phase;
+    const Value dt = Ops::clamp (frequency / rate, 0.0000001f, 0.45f);
+
+    Value out;
+    if (wave == Wave::triangle || wave == Wave::saw)
+    {
+        const Value saw = ((p + p) - 1.0f) - polyBlepResidual<Ops> (p, dt);
+        if (wave == Wave::saw)
+        {
+            out = saw;
+        }
+        else
+        {
+            integrator = ((dt * saw) * 4.0f + integrator) * 0.9995f;
+            out = Ops::clamp (integrator, -1.1f, 1.1f);
+        }
+    }
+    else
+    {
+        // Both edges of the pulse stay at least two increments apart so the
+        // residuals never overlap. Above dt = 0.25 the bounds cross on purpose.
+        const Value twoDt = dt + dt;
+        const Value lower = Ops::choose (Ops::isAbove (twoDt, 0.03f), twoDt, Value {} + 0.03f);
+        const Value oneMinus = 1.0f - twoDt;
+        const Value upper = Ops::choose (Ops::isBelow (oneMinus, 0.97f), oneMinus, Value {} + 0.97f);
+        const Value width = Ops::choose (Ops::isAbove (pulseWidth, upper), upper,
+                                         Ops::choose (Ops::isBelow (pulseWidth, lower), lower, pulseWidth));
+
+        const Value high = Ops::choose (Ops::isBelow (p, width), Value {} + 1.0f, Value {} - 1.0f);
+        out = (polyBlepResidual<Ops> (p, dt) + high) - polyBlepResidual<Ops> (Ops::fractionOf ((p - width) + 1.0f), dt);
+    }
+
+    Value next = p + dt;
+    wrapped = Ops::isAtLeast (next, 1.0f);
+    phase = Ops::choose (wrapped, next - 1.0f, next);
+
+    dcState = (out - dcState) * 0.001f + dcState;
+    return out - dcState;
+}
+
+// Hard sync: VCO 1's wrap restarts VCO 2.
+template <typename Ops>
+void hardSync (typename Ops::Mask vco1Wrapped, typename Ops::Value& phase, typename Ops::Value& integrator) noexcept
+{
+    phase = Ops::choose (vco1Wrapped, 0.0f, phase);
+    integrator = Ops::choose (vco1Wrapped, 0.0f, integrator);
+}
+
+// The sub-oscillator: a plain square one octave below VCO 1, flipping at its
+// wraps.
+template <typename Ops>
+typename Ops::Value subOscillator (typename Ops::Value sub, typename Ops::Mask vco1Wrapped) noexcept
+{
+    return Ops::choose (vco1Wrapped, -sub, sub);
+}
+
+//==============================================================================
+// The saturating mixer.
+template <typename Ops>
+typename Ops::Value mixerOutput (typename Ops::Value vco1, typename Ops::Value vco2, typename Ops::Value sub,
+                                 typename Ops::Value noise, const SynthSettings& s, float gain) noexcept
+{
+    return Ops::tanh (((((vco2 * s.osc2Level) + vco1 * s.osc1Level) + sub * s.subLevel) + noise * s.noiseLevel) * gain);
+}
+
+//==============================================================================
+// The ladder. Its cutoff in octaves above the setting, and the one-pole
+// coefficient 1 - g (the stages' openness) that cutoff gives.
+template <typename Value>
+Value cutoffOctaves (Value modulation, Value pitch, Value envelope, const SynthSettings& s) noexcept
+{
+    return modulation * 5.0f + ((pitch - 60.0f) * s.keyTrack / 12.0f + envelope * s.filterEnv * 7.0f);
+}
+
+template <typename Ops>
+typename Ops::Value ladderOpenness (typename Ops::Value octaves, float cutoff, float highest, float filterRate) noexcept
+{
+    const auto fc = Ops::clamp (Ops::exp2 (octaves) * cutoff, 12.0f, highest);
+    return 1.0f - Ops::exp (fc * -twoPi / filterRate);
+}
+
+// The ladder's input before its tanh: the mix against the resonance's
+// feedback from the last stage.
+template <typename Value>
+Value ladderInput (Value mix, float feedback, Value lastStage) noexcept
+{
+    return mix * 1.15f - feedback * lastStage;
+}
+
+// One stage from the tanh of its input and of its previous output.
+template <typename Value>
+Value ladderStage (Value shapedInput, Value shapedPrevious, Value openness, Value previous) noexcept
+{
+    return (shapedInput - shapedPrevious) * openness + previous;
+}
+
+//==============================================================================
+// The VCA's gain under modulation, and its output.
+template <typename Ops>
+typename Ops::Value amplifierGain (typename Ops::Value modulation) noexcept
+{
+    return Ops::clamp (1.0f + modulation, 0.0f, 2.0f);
+}
+
+template <typename Ops>
+typename Ops::Value amplifierOutput (typename Ops::Value lastStage, typename Ops::Value envelope,
+                                     typename Ops::Value velocity, typename Ops::Value gain) noexcept
+{
+    return Ops::stageTanh (lastStage * 1.12f) * ((envelope * velocity) * gain);
+}
+
+//==============================================================================
+// The one-pole, one-zero high-pass.
+template <typename Value>
+Value highPass (Value input, Value previousInput, Value previousOutput, float coefficient) noexcept
+{
+    return coefficient * ((input + previousOutput) - previousInput);
+}
+
+//==============================================================================
+// The reverb: two cross-fed delay lines, what each writes and the wet/dry mix
+// of what they read.
+template <typename Value>
+Value reverbLineA (Value readB, Value dry, const ReverbShape& shape) noexcept
+{
+    return readB * shape.feedbackA + dry;
+}
+
+template <typename Value>
+Value reverbLineB (Value readA, Value dry, const ReverbShape& shape) noexcept
+{
+    return shape.feedbackB * readA + dry * 0.87f;
+}
+
+template <typename Value>
+Value reverbMix (Value readA, Value readB, Value dry, float mix) noexcept
+{
+    return ((readB + readA) * 0.5f - dry) * mix + dry;
+}
+
+// Where a line is read, `tap` samples behind the write position; the mask
+// keeps every index inside the line.
+template <int lineLength>
+int32_t reverbReadIndex (int32_t writePosition, int32_t tap) noexcept
+{
+    return (writePosition - tap + lineLength) & (lineLength - 1);
+}
+
+} // namespace
+} // namespace tesk
