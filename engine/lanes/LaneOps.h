@@ -20,7 +20,6 @@ struct LaneOps
 {
     using Value = FloatLanes;
     using Mask = IntLanes;
-    using Bits = UintLanes;
 
     static FloatLanes choose (IntLanes mask, FloatLanes ifTrue, FloatLanes ifFalse) noexcept
     {

@@ -36,7 +36,6 @@ struct ScalarOps
 {
     using Value = float;
     using Mask = bool;
-    using Bits = uint32_t;
 
     static float choose (bool mask, float ifTrue, float ifFalse) noexcept { return mask ? ifTrue : ifFalse; }
     static bool isBelow (float a, float b) noexcept { return a < b; }
