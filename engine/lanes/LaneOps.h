@@ -21,6 +21,8 @@ struct LaneOps
     using Value = FloatLanes;
     using Mask = IntLanes;
 
+    static FloatLanes splat (float value) noexcept { return broadcast (value); }
+
     static FloatLanes choose (IntLanes mask, FloatLanes ifTrue, FloatLanes ifFalse) noexcept
     {
         return TESK_LANES_ISA::choose (mask, ifTrue, ifFalse);

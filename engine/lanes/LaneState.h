@@ -16,7 +16,6 @@
 #include "voice/Formulas.h"
 #include "voice/Voice.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -173,10 +172,10 @@ struct VoiceLanes
         const double margin = 4.0 + 1.0e-9 * (stepStart + timing.passLength);
         double limit = stepStart + stepLength - margin; // the next step's start
         if (gateOpen)
-            limit = std::min (limit, stepStart + gate * stepLength - margin); // the gate closing
-        limit = std::min (limit, timing.passLength - 1.0 - margin);           // the wrap
+            limit = lesser (limit, stepStart + gate * stepLength - margin); // the gate closing
+        limit = lesser (limit, timing.passLength - 1.0 - margin);           // the wrap
         const double samples = limit - position;
-        return samples >= 1.0 ? static_cast<int32_t> (std::min (samples, 65536.0)) : 0;
+        return samples >= 1.0 ? static_cast<int32_t> (lesser (samples, 65536.0)) : 0;
     }
 
     // One sample of the sequencers of the lanes whose key is down.
@@ -210,10 +209,11 @@ struct VoiceLanes
             carry::toLane (stepGate, i, gateOpen);
             carry::toLane (targetPitch, i, target);
 
-            quiet = std::min (quiet, stepsIn < 1.0e15 ? quietSamplesAfter (
-                                         position, static_cast<double> (static_cast<int64_t> (stepsIn)), gateOpen,
-                                         settings.seqGate, timing)
-                                                      : 0);
+            quiet =
+                lesser (quiet, stepsIn < 1.0e15
+                                   ? quietSamplesAfter (position, static_cast<double> (static_cast<int64_t> (stepsIn)),
+                                                        gateOpen, settings.seqGate, timing)
+                                   : 0);
         }
         quietSequencerSamples = quiet;
     }

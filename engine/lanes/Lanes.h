@@ -12,6 +12,10 @@
 // first defines TESK_LANES_ISA to the namespace of its instruction set
 // (sse2, avx2 or avx512), so the compilations never share an inline
 // function: the linker could otherwise keep the AVX copy for the SSE path.
+// Nor do they call the standard library's inline functions and templates,
+// whose out-of-line copies (in a build without optimisation) are shared:
+// lesser() below stands for std::min, builtins for <cmath>. A test checks
+// the AVX objects for such copies.
 
 #ifndef TESK_LANES_ISA
 # error "Define TESK_LANES_ISA (the instruction set's namespace) before including Lanes.h"
@@ -170,9 +174,20 @@ inline IntLanes truncateToInts (DoubleLanes x) noexcept
 }
 #endif
 
+// The value in every lane, as it is: by an initializer, not by a sum with
+// zeros, which would turn -0 into +0.
 inline FloatLanes broadcast (float value) noexcept
 {
-    return FloatLanes {} + value;
+    return FloatLanes { value, value, value, value, value, value, value, value };
+}
+
+// The lesser of two values as std::min gives it (a where neither is less),
+// defined here so that no instruction set's compilation of the lanes makes an
+// out-of-line copy of a standard template that another might share.
+template <typename T>
+inline T lesser (T a, T b) noexcept
+{
+    return b < a ? b : a;
 }
 
 inline FloatLanes floatsFromBits (IntLanes bits) noexcept
@@ -217,6 +232,8 @@ using HalfOf = std::conditional_t<std::is_same_v<Lanes, FloatLanes>, FloatHalf, 
 template <typename Lanes, typename Compare>
 inline IntLanes compare (Lanes a, Lanes b, Compare halvesCompare) noexcept
 {
+    // Signed integer halves: unsigned lanes would compare otherwise than with AVX.
+    static_assert (std::is_same_v<Lanes, FloatLanes> || std::is_same_v<Lanes, IntLanes>);
     const auto x = halvesOf<HalfOf<Lanes>> (a);
     const auto y = halvesOf<HalfOf<Lanes>> (b);
     return bitCast<IntLanes> (Halves<IntHalf> { halvesCompare (x.low, y.low), halvesCompare (x.high, y.high) });

@@ -23,7 +23,6 @@
 #include "voice/Formulas.h"
 #include "voice/Voice.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace tesk::TESK_LANES_ISA
@@ -61,27 +60,8 @@ __attribute__ ((always_inline)) inline FloatLanes modulationSum (const InputCabl
     FloatLanes sum {};
     for (int32_t i = 0; i < in.count; ++i)
     {
-        FloatLanes source {};
-        switch (static_cast<ModSource> (in.source[i]))
-        {
-            case ModSource::lfo:
-                source = sources.lfo;
-                break;
-            case ModSource::env:
-                source = sources.envelope;
-                break;
-            case ModSource::sampleHold:
-                source = sources.sampleHold;
-                break;
-            case ModSource::vco2:
-                source = sources.vco2;
-                break;
-            case ModSource::velocity:
-                source = sources.velocity;
-                break;
-            default:
-                break;
-        }
+        const FloatLanes source = modulationSource (in.source[i], sources.lfo, sources.envelope, sources.sampleHold,
+                                                    sources.vco2, sources.velocity);
         sum += cableTerm (source, in.depth[i], attenuverter);
     }
     return clampModulation<LaneOps> (sum);
@@ -142,7 +122,7 @@ inline RunConstants makeRunConstants (const Voice& v) noexcept
     for (uint64_t i = 0; i < v.numCables; ++i)
     {
         const Cable& cable = v.cables[i];
-        if (cable.destination < 0 || cable.destination >= numModDestinations || ! std::isfinite (cable.depth))
+        if (cable.destination < 0 || cable.destination >= numModDestinations || ! isHeard (cable))
             continue;
         InputCables& in = run.inputs[cable.destination];
         in.source[in.count] = cable.source >= 0 && cable.source < numModSources ? cable.source : noSource;
@@ -221,7 +201,7 @@ public:
                 if (st == 0)
                     shapedStages[3] = LaneOps::stageTanh (lanes.stages[3]);
 
-                x = ladderStage (st, x, current.openness);
+                x = ladderStep (st, x, current.openness);
 
                 if (n > 0 && st == 2)
                     sums[n - 1] = output (amp);
@@ -262,7 +242,7 @@ private:
         {
             case 0:
                 sequencer();
-                glide();
+                glidePitch();
                 drift (front);
                 lfo (front);
                 sampleAndHold (front);
@@ -277,7 +257,7 @@ private:
                 break;
             default:
                 ladderCoefficient (front);
-                amplifierGain (front);
+                vcaGain (front);
                 break;
         }
     }
@@ -293,9 +273,9 @@ private:
     }
 
     // 2. Glide.
-    __attribute__ ((always_inline)) void glide() noexcept
+    __attribute__ ((always_inline)) void glidePitch() noexcept
     {
-        lanes.pitch = tesk::glide (lanes.pitch, lanes.targetPitch, constants.glideCoefficient);
+        lanes.pitch = glide (lanes.pitch, lanes.targetPitch, constants.glideCoefficient);
     }
 
     // 3. Drift. Every voice starts with the same drift phases and advances
@@ -333,7 +313,7 @@ private:
 
     void computeDriftAhead() noexcept
     {
-        driftAhead.size = std::min (DriftAhead::length, frontRemaining);
+        driftAhead.size = lesser (DriftAhead::length, frontRemaining);
         driftAhead.next = 0;
         const IntLanes fastBits = bitCast<IntLanes> (lanes.driftPhaseFast);
         const IntLanes slowBits = bitCast<IntLanes> (lanes.driftPhaseSlow);
@@ -382,17 +362,15 @@ private:
     // 5. Sample-and-hold.
     __attribute__ ((always_inline)) void sampleAndHold (Front& front) noexcept
     {
-        FloatLanes holdPhase = lanes.sampleHoldPhase + constants.sampleHoldStep;
-        const IntLanes hold = isAtLeast (holdPhase, 1.0f);
+        IntLanes hold;
+        lanes.sampleHoldPhase = advancePhase<LaneOps> (lanes.sampleHoldPhase, constants.sampleHoldStep, hold);
         if (anyLane (hold))
         {
-            holdPhase = choose (hold, holdPhase - 1.0f, holdPhase);
             const UintLanes drawn = xorshift (lanes.rngState);
             lanes.rngState =
                 bitCast<UintLanes> (choose (hold, bitCast<IntLanes> (drawn), bitCast<IntLanes> (lanes.rngState)));
             lanes.sampleHoldValue = choose (hold, LaneOps::bipolar (drawn), lanes.sampleHoldValue);
         }
-        lanes.sampleHoldPhase = holdPhase;
         front.sampleHold = lanes.sampleHoldValue;
     }
 
@@ -407,7 +385,7 @@ private:
     __attribute__ ((always_inline)) void pitches (Front& front) noexcept
     {
         const ModSources sources = front.sources (lanes, FloatLanes {});
-        const FloatLanes bend = lanes.pitchBend + lanes.pitchBend;
+        const FloatLanes bend = bendSemitones (lanes.pitchBend);
         const FloatLanes note1 =
             vco1Note (modulationSum (constants.input (ModDestination::vco1Pitch), settings.attenuverter, sources), bend,
                       lanes.pitch, settings.osc1Semitones, front.drift);
@@ -470,20 +448,20 @@ private:
     }
 
     // 12. One stage of the ladder on its input's tanh; returns its output.
-    __attribute__ ((always_inline)) FloatLanes ladderStage (int st, FloatLanes x, FloatLanes openness) noexcept
+    __attribute__ ((always_inline)) FloatLanes ladderStep (int st, FloatLanes x, FloatLanes openness) noexcept
     {
         const FloatLanes shaped = LaneOps::stageTanh (x);
         if (st > 0)
             shapedStages[st - 1] = shaped;
-        const FloatLanes out = tesk::ladderStage (shaped, shapedStages[st], openness, lanes.stages[st]);
+        const FloatLanes out = ladderStage (shaped, shapedStages[st], openness, lanes.stages[st]);
         lanes.stages[st] = out;
         return out;
     }
 
     // 13. The VCA's gain, before the ladder.
-    __attribute__ ((always_inline)) void amplifierGain (Front& front) noexcept
+    __attribute__ ((always_inline)) void vcaGain (Front& front) noexcept
     {
-        front.vcaGain = tesk::amplifierGain<LaneOps> (modulationSum (
+        front.vcaGain = amplifierGain<LaneOps> (modulationSum (
             constants.input (ModDestination::vca), settings.attenuverter, front.sources (lanes, front.vco2)));
     }
 
@@ -542,7 +520,7 @@ private:
                 linesA[i][w] = a[i];
                 linesB[i][w] = b[i];
             }
-            reverbPosition = (w + 1) & (length - 1);
+            reverbPosition = nextReverbPosition<length> (w);
             return;
         }
 
@@ -560,7 +538,7 @@ private:
             const int32_t w = lanes.reverbWritePos[i];
             linesA[i][w] = writeA[i];
             linesB[i][w] = writeB[i];
-            lanes.reverbWritePos[i] = (w + 1) & (length - 1);
+            lanes.reverbWritePos[i] = nextReverbPosition<length> (w);
         }
     }
 

@@ -1,10 +1,11 @@
 #pragma once
 
 // The voice's formulas, each written once for both renderers: the scalar
-// voice (Voice::renderSample, one voice, the reference of the sound) and the
-// lanes (lanes/Step.h, eight voices side by side). Each renderer keeps its own
-// control flow (the scalar one branches, the lanes select lane by lane) and
-// calls these for what the sound is: the operations and their order.
+// voice (Voice::renderSample and its envelope and oscillators, one voice, the
+// reference of the sound) and the lanes (lanes/Step.h and lanes/LaneState.h,
+// eight voices side by side). Each renderer keeps its own control flow (the
+// scalar one branches, the lanes select lane by lane) and calls these for
+// what the sound is: the operations and their order.
 //
 // A formula is a template over `Ops`, which names the value type and supplies
 // what differs between one voice and eight: comparisons (a bool, or a lane
@@ -12,17 +13,20 @@
 // one for a float; lanes/LaneOps.h has the one for eight lanes. Formulas that
 // need nothing but arithmetic take the value type itself.
 //
-// Everything here has internal linkage on purpose: each translation unit,
-// each instruction set's compilation of the lanes among them, keeps its own
-// copies, so that the linker can never hand one instruction set's code to
-// another. So everything here is a template or inline.
+// Everything here sits in an unnamed namespace on purpose: that gives it
+// internal linkage, so each translation unit, each instruction set's
+// compilation of the lanes among them, keeps its own copies, and the linker
+// can never hand one instruction set's code to another. For the same reason
+// it calls no inline function of the standard library (their out-of-line
+// copies are shared): builtins and the C functions instead.
 
 #include "math/ScalarMath.h"
 #include "voice/SynthSettings.h"
 #include "voice/Voice.h"
 
-#include <cmath>
 #include <cstdint>
+
+#include <math.h>
 
 namespace tesk
 {
@@ -37,6 +41,7 @@ struct ScalarOps
     using Value = float;
     using Mask = bool;
 
+    static float splat (float value) noexcept { return value; }
     static float choose (bool mask, float ifTrue, float ifFalse) noexcept { return mask ? ifTrue : ifFalse; }
     static bool isBelow (float a, float b) noexcept { return a < b; }
     static bool isAbove (float a, float b) noexcept { return a > b; }
@@ -44,7 +49,7 @@ struct ScalarOps
     static bool isEqual (float a, float b) noexcept { return a == b; }
     static bool either (bool a, bool b) noexcept { return a || b; }
     static bool any (bool mask) noexcept { return mask; }
-    static float abs (float x) noexcept { return std::fabs (x); }
+    static float abs (float x) noexcept { return __builtin_fabsf (x); }
 
     // `if (x > high) x = high; else if (x < low) x = low;`, bounds crossed or
     // not; NaN passes.
@@ -58,7 +63,7 @@ struct ScalarOps
     }
 
     // x mod 1 with the sign of x: exact.
-    static float fractionOf (float x) noexcept { return std::fmod (x, 1.0f); }
+    static float fractionOf (float x) noexcept { return fmodf (x, 1.0f); }
 
     // The low sixteen bits of a random draw as a signed fraction in [-1, 1).
     static float bipolar (uint32_t bits) noexcept
@@ -87,8 +92,35 @@ Bits xorshift (Bits x) noexcept
 }
 
 //==============================================================================
-// Modulation. One cable's contribution, and the clamp of an input's sum, in
-// which a NaN (inf - inf) counts as no modulation.
+// Modulation. A cable of a depth that is not finite is not heard. What an
+// output jack carries (a jack number no output has carries 0), one cable's
+// contribution, and the clamp of an input's sum, in which a NaN (inf - inf)
+// counts as no modulation.
+inline bool isHeard (const Cable& cable) noexcept
+{
+    return __builtin_isfinite (cable.depth);
+}
+
+template <typename Value>
+Value modulationSource (int32_t source, Value lfo, Value envelope, Value sampleHold, Value vco2,
+                        Value velocity) noexcept
+{
+    switch (static_cast<ModSource> (source))
+    {
+        case ModSource::lfo:
+            return lfo;
+        case ModSource::env:
+            return envelope;
+        case ModSource::sampleHold:
+            return sampleHold;
+        case ModSource::vco2:
+            return vco2;
+        case ModSource::velocity:
+            return velocity;
+    }
+    return Value {};
+}
+
 template <typename Value>
 Value cableTerm (Value source, float depth, float attenuverter) noexcept
 {
@@ -116,7 +148,7 @@ inline double sequencerSample (double& position, int32_t& step, EnvelopeStage& s
     // such a position plays step 0 until it has wound back.
     const double stepsIn = position / timing.stepLength;
     const int index = stepsIn < 1.0e15 ? static_cast<int> (static_cast<int64_t> (stepsIn) % timing.length) : 0;
-    const double fraction = std::fmod (position, timing.stepLength) / timing.stepLength;
+    const double fraction = fmod (position, timing.stepLength) / timing.stepLength;
 
     if (index != step)
     {
@@ -146,12 +178,20 @@ Value glide (Value pitch, Value target, float coefficient) noexcept
     return (target - pitch) * coefficient + pitch;
 }
 
-// A phase in [0, 1) one step on.
+// A phase in [0, 1) one step on; `wrapped` receives where it wrapped.
+template <typename Ops>
+typename Ops::Value advancePhase (typename Ops::Value phase, float step, typename Ops::Mask& wrapped) noexcept
+{
+    const auto next = phase + step;
+    wrapped = Ops::isAtLeast (next, 1.0f);
+    return Ops::choose (wrapped, next - 1.0f, next);
+}
+
 template <typename Ops>
 typename Ops::Value advancePhase (typename Ops::Value phase, float step) noexcept
 {
-    const auto next = phase + step;
-    return Ops::choose (Ops::isAtLeast (next, 1.0f), next - 1.0f, next);
+    typename Ops::Mask wrapped;
+    return advancePhase<Ops> (phase, step, wrapped);
 }
 
 // The drift's two slow sines at unrelated rates, and their sum.
@@ -222,7 +262,14 @@ Segment<Ops> releaseSegment (typename Ops::Value before, float coefficient) noex
 }
 
 //==============================================================================
-// Pitches as MIDI note numbers, and their frequencies.
+// Pitches as MIDI note numbers, and their frequencies. The wheel bends by up
+// to two semitones.
+template <typename Value>
+Value bendSemitones (Value pitchBend) noexcept
+{
+    return pitchBend + pitchBend;
+}
+
 template <typename Value>
 Value vco1Note (Value modulation, Value bend, Value pitch, float semitones, Value drift) noexcept
 {
@@ -301,13 +348,13 @@ typename Ops::Value oscillatorSample (typename Ops::Value& phase, typename Ops::
         // Both edges of the pulse stay at least two increments apart so the
         // residuals never overlap. Above dt = 0.25 the bounds cross on purpose.
         const Value twoDt = dt + dt;
-        const Value lower = Ops::choose (Ops::isAbove (twoDt, 0.03f), twoDt, Value {} + 0.03f);
+        const Value lower = Ops::choose (Ops::isAbove (twoDt, 0.03f), twoDt, Ops::splat (0.03f));
         const Value oneMinus = 1.0f - twoDt;
-        const Value upper = Ops::choose (Ops::isBelow (oneMinus, 0.97f), oneMinus, Value {} + 0.97f);
+        const Value upper = Ops::choose (Ops::isBelow (oneMinus, 0.97f), oneMinus, Ops::splat (0.97f));
         const Value width = Ops::choose (Ops::isAbove (pulseWidth, upper), upper,
                                          Ops::choose (Ops::isBelow (pulseWidth, lower), lower, pulseWidth));
 
-        const Value high = Ops::choose (Ops::isBelow (p, width), Value {} + 1.0f, Value {} - 1.0f);
+        const Value high = Ops::choose (Ops::isBelow (p, width), Ops::splat (1.0f), Ops::splat (-1.0f));
         out = (polyBlepResidual<Ops> (p, dt) + high) - polyBlepResidual<Ops> (Ops::fractionOf ((p - width) + 1.0f), dt);
     }
 
@@ -419,12 +466,18 @@ Value reverbMix (Value readA, Value readB, Value dry, float mix) noexcept
     return ((readB + readA) * 0.5f - dry) * mix + dry;
 }
 
-// Where a line is read, `tap` samples behind the write position; the mask
-// keeps every index inside the line.
+// Where a line is read, `tap` samples behind the write position, and where
+// it is written next; the mask keeps every index inside the line.
 template <int lineLength>
 int32_t reverbReadIndex (int32_t writePosition, int32_t tap) noexcept
 {
     return (writePosition - tap + lineLength) & (lineLength - 1);
+}
+
+template <int lineLength>
+int32_t nextReverbPosition (int32_t writePosition) noexcept
+{
+    return (writePosition + 1) & (lineLength - 1);
 }
 
 } // namespace

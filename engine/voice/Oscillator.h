@@ -11,12 +11,13 @@ float polyBlep (float t, float dt) noexcept;
 
 // The voice's one waveform generator, used for both VCOs and the LFO: a
 // leaky-integrated saw (the "triangle"), a saw, or a pulse of the given width
-// (the square and the pulse), then a DC blocker (voice/Formulas.h).
+// (the square, the pulse, and any other wave number), then a DC blocker
+// (voice/Formulas.h).
 struct Oscillator
 {
     double sampleRate = 48000.0;
     float phase = 0.0f;      // 0 <= phase < 1
-    float integrator = 0.0f; // wave 0's state, never clamped
+    float integrator = 0.0f; // the triangle's state, never clamped
     float dcState = 0.0f;
 
     // One sample. When wrapped is not null it receives whether the phase

@@ -51,6 +51,7 @@ struct SynthSettings
 };
 
 static_assert (std::is_trivially_copyable_v<SynthSettings>);
+static_assert (sizeof (SynthSettings) == 51 * 4, "one four-byte slot per parameter");
 
 // The oscillators' waves, numbered as osc1Wave and osc2Wave number them. The
 // square and the pulse are the same wave to the oscillator, a pulse of the
@@ -63,7 +64,6 @@ enum class Wave : int32_t
     square = 2,
     pulse = 3
 };
-static_assert (sizeof (SynthSettings) == 51 * 4, "one four-byte slot per parameter");
 
 // The patch field's outputs. The numbers are stored in saved states and
 // presets: never renumber them.
@@ -76,7 +76,7 @@ enum class ModSource : int32_t
     velocity = 4
 };
 
-inline constexpr int32_t numModSources = 5;
+inline constexpr int32_t numModSources = static_cast<int32_t> (ModSource::velocity) + 1;
 
 // The patch field's inputs; stored like ModSource.
 enum class ModDestination : int32_t
@@ -90,7 +90,7 @@ enum class ModDestination : int32_t
     lfoRate = 6
 };
 
-inline constexpr int32_t numModDestinations = 7;
+inline constexpr int32_t numModDestinations = static_cast<int32_t> (ModDestination::lfoRate) + 1;
 
 // One patch cable. Source and destination are kept as plain integers because
 // a saved state may carry any number; out-of-range ones simply do nothing.

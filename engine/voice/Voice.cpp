@@ -223,31 +223,10 @@ float Voice::modulationSum (int destination, float lfoIn, float envIn, float sam
     for (uint64_t i = 0; i < numCables; ++i)
     {
         const Cable& cable = cables[i];
-        if (cable.destination != destination || ! std::isfinite (cable.depth))
+        if (cable.destination != destination || ! isHeard (cable))
             continue;
 
-        float value = 0.0f;
-        switch (static_cast<ModSource> (cable.source))
-        {
-            case ModSource::lfo:
-                value = lfoIn;
-                break;
-            case ModSource::env:
-                value = envIn;
-                break;
-            case ModSource::sampleHold:
-                value = sampleHoldIn;
-                break;
-            case ModSource::vco2:
-                value = vco2In;
-                break;
-            case ModSource::velocity:
-                value = velocity;
-                break;
-            default:
-                break;
-        }
-
+        const float value = modulationSource (cable.source, lfoIn, envIn, sampleHoldIn, vco2In, velocity);
         sum += cableTerm (value, cable.depth, settings.attenuverter);
     }
 
@@ -285,20 +264,17 @@ float Voice::renderSample() noexcept
     const float lfoOut = lfo.process (lfoRate, static_cast<int> (lfoWave (s.lfoShape)), 0.5f, nullptr);
 
     // 5. Sample-and-hold.
-    const float holdPhase = sampleHoldPhase + sampleHoldStep (s.sampleHoldRate, rate);
-    sampleHoldPhase = holdPhase;
-    if (holdPhase >= 1.0f)
-    {
-        sampleHoldPhase = holdPhase - 1.0f;
+    bool hold = false;
+    sampleHoldPhase = advancePhase<ScalarOps> (sampleHoldPhase, sampleHoldStep (s.sampleHoldRate, rate), hold);
+    if (hold)
         sampleHoldValue = ScalarOps::bipolar (nextRandom());
-    }
     const float sampleHold = sampleHoldValue;
 
     // 6. Envelope.
     const float env = envelope.advance (s);
 
     // 7. Pitches as MIDI note numbers.
-    const float bend = pitchBend + pitchBend;
+    const float bend = bendSemitones (pitchBend);
     const float note1 =
         vco1Note (modulationSum (static_cast<int> (ModDestination::vco1Pitch), lfoOut, env, sampleHold, 0.0f), bend,
                   pitch, s.osc1Semitones, drift);
@@ -358,7 +334,7 @@ float Voice::renderSample() noexcept
     const float readB = reverbBuffer[1][reverbReadIndex<reverbLineLength> (w, shape.tap2)];
     reverbBuffer[0][w] = reverbLineA (readB, y, shape);
     reverbBuffer[1][w] = reverbLineB (readA, y, shape);
-    reverbWritePos = (w + 1) & (reverbLineLength - 1);
+    reverbWritePos = nextReverbPosition<reverbLineLength> (w);
 
     // 16. Output gain in dB.
     return outputGain (s.output) * reverbMix (readA, readB, y, s.reverbMix);

@@ -25,7 +25,8 @@
 // Both say what the sound is through the same code, so a change made once
 // reaches both:
 // - a formula (how a section computes): voice/Formulas.h, called by
-//   renderSample below and by the lanes' step (lanes/Step.h);
+//   renderSample, the envelope and the oscillators here and by the lanes
+//   (lanes/Step.h, lanes/LaneState.h);
 // - a value derived from the settings (a coefficient, the reverb's shape, the
 //   output gain): its function below, which the voice calls at each sample
 //   and the lanes once per run;

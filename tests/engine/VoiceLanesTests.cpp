@@ -241,6 +241,15 @@ std::vector<Scenario> scenarios()
                                s.osc2Wave = 0;
                            }));
     list.push_back (sound ("glide", [] (SynthSettings& s) { s.glide = 0.3f; }));
+    // Negative zeros must travel as they are: a sustain of -0 leaves the
+    // contour at -0, and no drift gives sums of -0 now and then.
+    list.push_back (sound ("negativeZeros",
+                           [] (SynthSettings& s)
+                           {
+                               s.sustain = -0.0f;
+                               s.drift = 0.0f;
+                               s.decay = 0.001f;
+                           }));
     list.push_back (sound ("noiseAndDrive",
                            [] (SynthSettings& s)
                            {

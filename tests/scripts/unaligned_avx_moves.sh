@@ -11,6 +11,8 @@
 set -eu
 objdump="$1"
 shift
+listing=$(mktemp)
+trap 'rm -f "$listing"' EXIT
 checked=0
 failed=0
 for object in "$@"; do
@@ -19,7 +21,8 @@ for object in "$@"; do
         *) continue ;;
     esac
     checked=$((checked + 1))
-    aligned=$("$objdump" -d --no-show-raw-insn "$object" | grep -cE '\bvmov(aps|apd|dqa|dqa32|dqa64|ntps|ntpd|ntdq)\b' || true)
+    "$objdump" -d --no-show-raw-insn "$object" >"$listing"
+    aligned=$(grep -cE '\bvmov(aps|apd|dqa|dqa32|dqa64|ntps|ntpd|ntdq)\b' "$listing" || true)
     if [ "$aligned" -ne 0 ]; then
         echo "$object: $aligned aligned vector moves"
         failed=1
