@@ -54,11 +54,9 @@ namespace tesk::TESK_LANES_ISA
 
 namespace laneMathDetail
 {
-inline IntLanes broadcastInt (int32_t value) noexcept
-{
-    return IntLanes {} + value;
-}
-
+// The kernels' constants in every lane, as a sum with zeros: that turns -0
+// into +0, which no constant is, and an initializer (as broadcast() has)
+// would compile the SSE2 kernels differently.
 inline DoubleLanes broadcastDouble (double value) noexcept
 {
     return DoubleLanes {} + value;

@@ -99,13 +99,16 @@ double scaledPolynomial (double r, uint64_t kBits, const double (&c)[3], uint64_
     return y * s;
 }
 
-// exp2 of a double already in range, rounded to double: pow's last step.
-double exp2InRange (double x, uint64_t signBias) noexcept
+// 2^(x/32) for exp's scaled argument (shift expShift, coefficients expPoly),
+// or 2^x (exp2Shift, exp2Poly), x already in range, rounded to double: x = k
+// + r in the shift's units, k rounded to nearest by adding the shift, which
+// leaves it in the low bits of the sum.
+double roundedScaled (double x, double shift, const double (&c)[3], uint64_t signBias) noexcept
 {
-    double kd = x + exp2Shift;
+    double kd = x + shift;
     const uint64_t kBits = bitsOf (kd);
-    kd -= exp2Shift;
-    return scaledPolynomial (x - kd, kBits, exp2Poly, signBias);
+    kd -= shift;
+    return scaledPolynomial (x - kd, kBits, c, signBias);
 }
 
 // fdlibm's expm1f. tanh calls it with 2|x| in [2, 44) and -2|x| in
@@ -274,18 +277,29 @@ bool isSignalingNaN (float x) noexcept
     return 2 * (bitsOf (x) ^ 0x00400000u) > 2u * 0x7fc00000u;
 }
 
-// log2 of the float with bits ix (a subnormal already scaled, so that its
-// exponent bits read negative), in double.
-double log2Of (uint32_t ix) noexcept
+// x = 2^k z, z in the log intervals' range, for the float with bits ix (a
+// subnormal already scaled, so that its exponent bits read negative); and the
+// interval z lies in, the index of its c in logTable.
+struct LogArgument
+{
+    double z;
+    int32_t k;
+    uint32_t interval;
+};
+
+LogArgument logArgument (uint32_t ix) noexcept
 {
     const uint32_t offset = ix - logIntervalsStart;
-    const uint32_t i = (offset >> (23 - 4)) % 16;
     const uint32_t top = offset & 0xff800000u;
-    const uint32_t iz = ix - top;
-    const int32_t k = static_cast<int32_t> (top) >> 23;
+    return { floatFromBits (ix - top), static_cast<int32_t> (top) >> 23, (offset >> (23 - 4)) % 16 };
+}
+
+// log2 of the float with bits ix (as logArgument takes it), in double.
+double log2Of (uint32_t ix) noexcept
+{
+    const auto [z, k, i] = logArgument (ix);
     const double invC = logTable[i].invC;
     const double log2C = logTable[i].log2C;
-    const double z = floatFromBits (iz);
 
     // log2(x) = log1p(z / c - 1) / ln2 + log2(c) + k
     const double r = z * invC - 1.0;
@@ -352,11 +366,7 @@ float exp (float x) noexcept
     }
 
     // x 32 / ln2 = k + r, k rounded to nearest by the shift.
-    const double z = invLn2Times32 * static_cast<double> (x);
-    double kd = z + expShift;
-    const uint64_t kBits = bitsOf (kd);
-    kd -= expShift;
-    return static_cast<float> (scaledPolynomial (z - kd, kBits, expPoly, 0));
+    return static_cast<float> (roundedScaled (invLn2Times32 * static_cast<double> (x), expShift, expPoly, 0));
 }
 
 float exp2 (float x) noexcept
@@ -377,11 +387,7 @@ float exp2 (float x) noexcept
     }
 
     // x = k / 32 + r, k rounded to nearest by the shift.
-    const auto xd = static_cast<double> (x);
-    double kd = xd + exp2Shift;
-    const uint64_t kBits = bitsOf (kd);
-    kd -= exp2Shift;
-    return static_cast<float> (scaledPolynomial (xd - kd, kBits, exp2Poly, 0));
+    return static_cast<float> (roundedScaled (static_cast<double> (x), exp2Shift, exp2Poly, 0));
 }
 
 float sin (float x) noexcept
@@ -442,13 +448,9 @@ float log (float x) noexcept
 
     // x = 2^k z, z in the intervals' range; log(x) = log1p(z / c - 1) +
     // log(c) + k ln2.
-    const uint32_t offset = ix - logIntervalsStart;
-    const uint32_t i = (offset >> (23 - 4)) % 16;
-    const int32_t k = static_cast<int32_t> (offset) >> 23;
-    const uint32_t iz = ix - (offset & 0xff800000u);
+    const auto [z, k, i] = logArgument (ix);
     const double invC = logTable[i].invC;
     const double logC = logTable[i].logC;
-    const double z = floatFromBits (iz);
 
     const double r = z * invC - 1.0;
     const double y0 = logC + static_cast<double> (k) * ln2;
@@ -530,7 +532,7 @@ float pow (float x, float y) noexcept
         if (yLog2x < -149.0)
             return beyondRange (negative, mayUnderflowFactor);
     }
-    return static_cast<float> (exp2InRange (yLog2x, signBias));
+    return static_cast<float> (roundedScaled (yLog2x, exp2Shift, exp2Poly, signBias));
 }
 
 } // namespace tesk::math
