@@ -179,8 +179,8 @@ Value glide (Value pitch, Value target, float coefficient) noexcept
 }
 
 // A phase in [0, 1) one step on; `wrapped` receives where it wrapped.
-template <typename Ops>
-typename Ops::Value advancePhase (typename Ops::Value phase, float step, typename Ops::Mask& wrapped) noexcept
+template <typename Ops, typename Step>
+typename Ops::Value advancePhase (typename Ops::Value phase, Step step, typename Ops::Mask& wrapped) noexcept
 {
     const auto next = phase + step;
     wrapped = Ops::isAtLeast (next, 1.0f);
@@ -358,9 +358,7 @@ typename Ops::Value oscillatorSample (typename Ops::Value& phase, typename Ops::
         out = (polyBlepResidual<Ops> (p, dt) + high) - polyBlepResidual<Ops> (Ops::fractionOf ((p - width) + 1.0f), dt);
     }
 
-    Value next = p + dt;
-    wrapped = Ops::isAtLeast (next, 1.0f);
-    phase = Ops::choose (wrapped, next - 1.0f, next);
+    phase = advancePhase<Ops> (p, dt, wrapped);
 
     dcState = (out - dcState) * 0.001f + dcState;
     return out - dcState;
