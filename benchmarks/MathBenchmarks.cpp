@@ -8,7 +8,7 @@
 //   so the time per item is the latency of one call for eight voices.
 // Run with flush-to-zero and denormals-are-zero, as the processor runs.
 
-#include "lanes/CpuFeatures.h"
+#include "lanes/VoiceLanes.h"
 #include "math/MathKernels.h"
 
 #include <benchmark/benchmark.h>
@@ -124,12 +124,9 @@ void registerList (const tesk::MathKernelList& list, bool withLibrary)
 
 const bool registered = []
 {
-    registerList (tesk::scalarMathKernels(), true);
-    registerList (tesk::sse2MathKernels(), false);
-    if (tesk::cpuRunsAvx2())
-        registerList (tesk::avx2MathKernels(), false);
-    if (tesk::cpuRunsAvx512())
-        registerList (tesk::avx512MathKernels(), false);
+    for (const auto path : { tesk::LanePath::scalar, tesk::LanePath::sse2, tesk::LanePath::avx2, tesk::LanePath::avx512 })
+        if (tesk::isLanePathAvailable (path))
+            registerList (tesk::mathKernels (path), path == tesk::LanePath::scalar);
     return true;
 }();
 } // namespace

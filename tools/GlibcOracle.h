@@ -38,14 +38,15 @@ inline bool runsPlainBuilds()
     return tunables != nullptr && std::strstr (tunables, plainBuildTunables) != nullptr;
 }
 
-// For a program's main, first thing: on glibc, unless it already runs the
-// plain builds, starts the program again (same arguments) with them. The
+// For a program's main, first thing: on glibc 2.36, unless it already runs
+// the plain builds, starts the program again (same arguments) with them. The
 // library picks its builds when the program loads, so it cannot be told
-// later. Elsewhere, or should the restart fail, it returns.
+// later. Elsewhere (no oracle to run), or should the restart fail, it
+// returns.
 inline void restartWithPlainBuilds (char** argv)
 {
 #if defined(__GLIBC__)
-    if (runsPlainBuilds())
+    if (runsPlainBuilds() || ! libraryIsTheOracle())
         return;
     const char* current = std::getenv ("GLIBC_TUNABLES");
     const std::string tunables = current != nullptr && *current != '\0'

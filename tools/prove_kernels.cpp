@@ -16,7 +16,7 @@
 
 #include "GlibcOracle.h"
 #include "Parameters.h"
-#include "lanes/CpuFeatures.h"
+#include "lanes/VoiceLanes.h"
 #include "math/MathKernels.h"
 #include "math/ScalarMath.h"
 
@@ -151,11 +151,6 @@ bool proveAndReport (const std::string& function, const ArrayFunction& oracle, s
     return proven;
 }
 
-bool isKernelOf (const std::string& name, const std::string& function)
-{
-    return name == function || name.rfind (function + ' ', 0) == 0;
-}
-
 // The exponents of pow the instrument uses with every base: the skews of
 // its parameters' ranges, as the processor makes them.
 std::vector<float> skews()
@@ -180,11 +175,10 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    std::vector<tesk::MathKernelList> lists { tesk::scalarMathKernels(), tesk::sse2MathKernels() };
-    if (tesk::cpuRunsAvx2())
-        lists.push_back (tesk::avx2MathKernels());
-    if (tesk::cpuRunsAvx512())
-        lists.push_back (tesk::avx512MathKernels());
+    std::vector<tesk::MathKernelList> lists;
+    for (const auto path : { tesk::LanePath::scalar, tesk::LanePath::sse2, tesk::LanePath::avx2, tesk::LanePath::avx512 })
+        if (tesk::isLanePathAvailable (path))
+            lists.push_back (tesk::mathKernels (path));
     std::printf ("Threads: %u. GLIBC_TUNABLES=%s. Compilations:", std::max (1u, std::thread::hardware_concurrency()),
                  std::getenv ("GLIBC_TUNABLES"));
     for (const auto& list : lists)
@@ -237,7 +231,7 @@ int main (int argc, char** argv)
             float (*library) (float) = nullptr;
             for (const auto& list : lists)
                 for (int k = 0; k < list.count; ++k)
-                    if (isKernelOf (list.kernels[k].name, function))
+                    if (tesk::isKernelOf (list.kernels[k], function.c_str()))
                     {
                         library = list.kernels[k].library;
                         candidates.push_back (

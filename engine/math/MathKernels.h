@@ -54,72 +54,16 @@ struct MathKernelList
     void (*limit) (const float* in, float* out, std::size_t count, float low, float high);
 };
 
-// Inputs where the kernels change branch or where a slip would show: each
-// function's edge classes and branch boundaries, and the inputs on which
-// glibc's FMA builds of expf and sinf give other results than its plain
-// build (which the kernels follow).
-inline constexpr float kernelEdgeInputs[] = {
-    0x1.04845ep+5f,
-    -0x1.f8cbb2p+5f,
-    0x1.ab6152p+5f,
-    -0x1.46b80ep+6f,
-    // Signed zeros, subnormals, tiny, huge, infinities and NaNs (the
-    // library returns x + x for them, keeping payload and sign).
-    0.0f,
-    -0.0f,
-    0x1p-140f,
-    -0x1.8p-149f,
-    0x1p-60f,
-    -0x1p-30f,
-    1.0e30f,
-    -1.0e30f,
-    __builtin_inff(),
-    -__builtin_inff(),
-    __builtin_nanf (""),
-    -__builtin_nanf ("0x123"),
-    // tanh's branches: 2^-55, 2^-26, 1 and 22, and each of expm1's ways of
-    // scaling by 2^k.
-    0x1p-55f,
-    -0x1p-26f,
-    0.17f,
-    -0.5f,
-    0.99999994f,
-    1.0f,
-    -3.0f,
-    10.0f,
-    -21.999998f,
-    22.0f,
-    // exp2f and expf: the edges of the table-driven range, overflow,
-    // underflow to zero and to the smallest subnormal.
-    0.015625f,
-    -88.0f,
-    88.72283f,
-    88.72284f,
-    -103.278f,
-    -103.97209f,
-    127.99999f,
-    128.0f,
-    -149.5f,
-    -150.0f,
-    // sinf: the direct branch, each quadrant, the fast and the long
-    // reduction.
-    0x1p-13f,
-    0.74999994f,
-    0.75f,
-    2.3561945f,
-    3.9269907f,
-    5.497787f,
-    6.2831855f,
-    -119.99999f,
-    120.0f,
-    1.0e6f,
-    -0x1.99999ap+40f,
-    // logf: 1, the smallest normal, subnormals, negatives.
-    0x1p-126f,
-    0x1.fffffep-127f,
-    -1.0f,
-    0x1.66p-1f,
-};
+enum class LanePath : int32_t; // lanes/VoiceLanes.h
+
+// True for each of a function's kernels: "tanhf" and "tanhf below 1" are
+// both tanhf's.
+bool isKernelOf (const MathKernel& kernel, const char* function) noexcept;
+
+// The list of the compilation a path renders with (the scalar path computes
+// with the scalar functions); only for a path isLanePathAvailable() says
+// this processor runs.
+MathKernelList mathKernels (LanePath path) noexcept;
 
 MathKernelList scalarMathKernels() noexcept;
 MathKernelList sse2MathKernels() noexcept;

@@ -1,7 +1,11 @@
-// The scalar functions of the engine's math (ScalarMath.h) as a kernel list.
+// The scalar functions of the engine's math (ScalarMath.h) as a kernel list,
+// and the lookups over every compilation's list.
 
+#include "lanes/VoiceLanes.h"
 #include "math/MathKernels.h"
 #include "math/ScalarMath.h"
+
+#include <cstring>
 
 #include <math.h>
 
@@ -19,8 +23,8 @@ void overArray (const float* in, float* out, std::size_t count)
 template <float (*function) (float) noexcept>
 void chain (float* lanes, int steps)
 {
-    for (int lane = 0; lane < 8; ++lane)
-        for (int step = 0; step < steps; ++step)
+    for (int step = 0; step < steps; ++step)
+        for (int lane = 0; lane < 8; ++lane)
             lanes[lane] = function (lanes[lane] * 0.75f + 0.1f);
 }
 
@@ -43,5 +47,28 @@ MathKernelList scalarMathKernels() noexcept
              },
              5,
              nullptr };
+}
+
+bool isKernelOf (const MathKernel& kernel, const char* function) noexcept
+{
+    const std::size_t length = std::strlen (function);
+    return std::strncmp (kernel.name, function, length) == 0
+           && (kernel.name[length] == '\0' || kernel.name[length] == ' ');
+}
+
+MathKernelList mathKernels (LanePath path) noexcept
+{
+    switch (path)
+    {
+        case LanePath::scalar:
+            break;
+        case LanePath::sse2:
+            return sse2MathKernels();
+        case LanePath::avx2:
+            return avx2MathKernels();
+        case LanePath::avx512:
+            return avx512MathKernels();
+    }
+    return scalarMathKernels();
 }
 } // namespace tesk

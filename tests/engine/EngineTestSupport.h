@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -36,6 +38,21 @@ inline std::vector<tesk::LanePath> fastLanePaths()
         if (tesk::isLanePathAvailable (path))
             paths.push_back (path);
     return paths;
+}
+
+// An FNV-1a digest of floats' bits in order: a render or a function's
+// results recorded as one number. `digest` continues an earlier digest.
+inline constexpr uint64_t emptyDigest = 0xcbf29ce484222325u;
+
+inline uint64_t digestOf (const float* values, std::size_t count, uint64_t digest = emptyDigest)
+{
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, values + i, sizeof (bits));
+        digest = (digest ^ bits) * 0x100000001b3u;
+    }
+    return digest;
 }
 
 inline constexpr float inf = std::numeric_limits<float>::infinity();

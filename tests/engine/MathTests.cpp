@@ -11,7 +11,6 @@
 // glibc's results recorded here, so that every platform computes the same.
 
 #include "GlibcOracle.h"
-#include "lanes/CpuFeatures.h"
 #include "math/MathKernels.h"
 #include "math/ScalarMath.h"
 
@@ -23,7 +22,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -34,7 +32,10 @@ namespace
 using tesk::fromBits;
 using tesk::toBits;
 
+using tesk::LanePath;
 using testsupport::CaseName;
+using testsupport::inf;
+using testsupport::nan;
 
 // Inputs on which the algorithms change branch, each compared with its
 // neighbours on both sides.
@@ -71,6 +72,73 @@ constexpr float boundaries[] = {
     0x1.33p+0f, // log: the table's middle entry
 };
 
+// Inputs where the kernels change branch or where a slip would show: each
+// function's edge classes and branch boundaries, and the inputs on which
+// glibc's FMA builds of expf and sinf give other results than its plain
+// build (which the kernels follow).
+constexpr float edgeInputs[] = {
+    0x1.04845ep+5f,
+    -0x1.f8cbb2p+5f,
+    0x1.ab6152p+5f,
+    -0x1.46b80ep+6f,
+    // Signed zeros, subnormals, tiny, huge, infinities and NaNs (the
+    // library returns x + x for them, keeping payload and sign).
+    0.0f,
+    -0.0f,
+    0x1p-140f,
+    -0x1.8p-149f,
+    0x1p-60f,
+    -0x1p-30f,
+    1.0e30f,
+    -1.0e30f,
+    __builtin_inff(),
+    -__builtin_inff(),
+    __builtin_nanf (""),
+    -__builtin_nanf ("0x123"),
+    // tanh's branches: 2^-55, 2^-26, 1 and 22, and each of expm1's ways of
+    // scaling by 2^k.
+    0x1p-55f,
+    -0x1p-26f,
+    0.17f,
+    -0.5f,
+    0.99999994f,
+    1.0f,
+    -3.0f,
+    10.0f,
+    -21.999998f,
+    22.0f,
+    // exp2f and expf: the edges of the table-driven range, overflow,
+    // underflow to zero and to the smallest subnormal.
+    0.015625f,
+    -88.0f,
+    88.72283f,
+    88.72284f,
+    -103.278f,
+    -103.97209f,
+    127.99999f,
+    128.0f,
+    -149.5f,
+    -150.0f,
+    // sinf: the direct branch, each quadrant, the fast and the long
+    // reduction.
+    0x1p-13f,
+    0.74999994f,
+    0.75f,
+    2.3561945f,
+    3.9269907f,
+    5.497787f,
+    6.2831855f,
+    -119.99999f,
+    120.0f,
+    1.0e6f,
+    -0x1.99999ap+40f,
+    // logf: 1, the smallest normal, subnormals, negatives.
+    0x1p-126f,
+    0x1.fffffep-127f,
+    -1.0f,
+    0x1.66p-1f,
+};
+
 std::vector<float> sampledInputs()
 {
     std::vector<float> inputs;
@@ -83,7 +151,7 @@ std::vector<float> sampledInputs()
     for (const float boundary : boundaries)
         for (int32_t step = -300; step <= 300; ++step)
             add (fromBits (uint32_t (int32_t (toBits (boundary)) + step)));
-    for (const float edge : tesk::kernelEdgeInputs)
+    for (const float edge : edgeInputs)
         inputs.push_back (edge);
     for (uint32_t special : { 0x00000000u, 0x00000001u, 0x00400000u, 0x007fffffu, 0x7f7fffffu, 0x7f800000u, 0x7f800001u,
                               0x7fa00000u, 0x7fbfffffu, 0x7fc00000u, 0x7fc00001u, 0x7fffffffu })
@@ -132,63 +200,10 @@ std::vector<float> overArray (const tesk::MathKernel& kernel, const std::vector<
     return out;
 }
 
-// True for each of the function's kernels: "tanhf" and "tanhf below 1".
-bool isKernelOf (const std::string& name, const std::string& function)
-{
-    return name == function || name.rfind (function + ' ', 0) == 0;
-}
-
-enum class Compilation
-{
-    scalar,
-    sse2,
-    avx2,
-    avx512
-};
-
-const char* nameOf (Compilation compilation)
-{
-    switch (compilation)
-    {
-        case Compilation::scalar:
-            return "Scalar";
-        case Compilation::sse2:
-            return "Sse2";
-        case Compilation::avx2:
-            return "Avx2";
-        case Compilation::avx512:
-            return "Avx512";
-    }
-    return "";
-}
-
-bool cpuRuns (Compilation compilation)
-{
-    return compilation == Compilation::scalar || compilation == Compilation::sse2
-           || (compilation == Compilation::avx2 && tesk::cpuRunsAvx2())
-           || (compilation == Compilation::avx512 && tesk::cpuRunsAvx512());
-}
-
-tesk::MathKernelList kernelsOf (Compilation compilation)
-{
-    switch (compilation)
-    {
-        case Compilation::scalar:
-            return tesk::scalarMathKernels();
-        case Compilation::sse2:
-            return tesk::sse2MathKernels();
-        case Compilation::avx2:
-            return tesk::avx2MathKernels();
-        case Compilation::avx512:
-            return tesk::avx512MathKernels();
-    }
-    return tesk::scalarMathKernels();
-}
-
 struct KernelCase
 {
     std::string name;
-    Compilation compilation;
+    LanePath compilation; // the compilation this path renders with
     std::string function;
     bool flushDenormals;
 };
@@ -201,11 +216,11 @@ void PrintTo (const KernelCase& c, std::ostream* os)
 std::vector<KernelCase> kernelCases()
 {
     std::vector<KernelCase> cases;
-    for (const auto compilation : { Compilation::scalar, Compilation::sse2, Compilation::avx2, Compilation::avx512 })
+    for (const auto compilation : { LanePath::scalar, LanePath::sse2, LanePath::avx2, LanePath::avx512 })
         for (const char* function : { "tanh", "exp2", "exp", "sin", "log" })
             for (const bool flushDenormals : { false, true })
-                if (compilation == Compilation::scalar || std::string (function) != "log") // log has no lanes
-                    cases.push_back ({ std::string (nameOf (compilation)) + "_" + function
+                if (compilation == LanePath::scalar || std::string (function) != "log") // log has no lanes
+                    cases.push_back ({ std::string (tesk::lanePathName (compilation)) + "_" + function
                                            + (flushDenormals ? "_FlushToZero" : "_DefaultMode"),
                                        compilation, std::string (function) + "f", flushDenormals });
     return cases;
@@ -238,16 +253,16 @@ TEST_P (MathKernelAgainstLibrary, GivesTheOraclesBitsOnSampledInputs)
     const auto& c = GetParam();
     if (! oracle::libraryIsTheOracle())
         GTEST_SKIP() << "the kernels follow glibc 2.36; this C library is another";
-    if (! cpuRuns (c.compilation))
+    if (! tesk::isLanePathAvailable (c.compilation))
         GTEST_SKIP() << "this CPU cannot run the compilation";
     ASSERT_TRUE (oracle::runsPlainBuilds()) << "glibc must run its plain builds (EngineTestMain.cpp)";
 
     const FloatingPointMode mode (c.flushDenormals);
-    const auto list = kernelsOf (c.compilation);
+    const auto list = tesk::mathKernels (c.compilation);
     int kernels = 0;
     for (int k = 0; k < list.count; ++k)
     {
-        if (! isKernelOf (list.kernels[k].name, c.function))
+        if (! tesk::isKernelOf (list.kernels[k], c.function.c_str()))
             continue;
         ++kernels;
         EXPECT_EQ (mismatchesWithLibrary (list.kernels[k], inputs(), list.compilation), 0)
@@ -291,10 +306,7 @@ uint64_t recordedDigest (const std::string& function, bool flushDenormals)
 
 uint64_t digestOf (const std::vector<float>& results)
 {
-    uint64_t digest = 0xcbf29ce484222325u;
-    for (const float y : results)
-        digest = (digest ^ toBits (y)) * 0x100000001b3u;
-    return digest;
+    return testsupport::digestOf (results.data(), results.size());
 }
 
 std::vector<float> libraryResults (float (*function) (float), const std::vector<float>& in)
@@ -312,21 +324,21 @@ class MathKernelAgainstRecord : public ::testing::TestWithParam<KernelCase>
 TEST_P (MathKernelAgainstRecord, GivesGlibcsResultsOnEveryPlatform)
 {
     const auto& c = GetParam();
-    if (! cpuRuns (c.compilation))
+    if (! tesk::isLanePathAvailable (c.compilation))
         GTEST_SKIP() << "this CPU cannot run the compilation";
 
     const FloatingPointMode mode (c.flushDenormals);
     const uint64_t recorded = recordedDigest (c.function, c.flushDenormals);
-    const auto list = kernelsOf (c.compilation);
+    const auto list = tesk::mathKernels (c.compilation);
 
     int kernels = 0;
     for (int k = 0; k < list.count; ++k)
     {
         const auto& kernel = list.kernels[k];
-        if (! isKernelOf (kernel.name, c.function))
+        if (! tesk::isKernelOf (kernel, c.function.c_str()))
             continue;
         ++kernels;
-        if (c.compilation == Compilation::scalar && kernel.name == c.function && oracle::libraryIsTheOracle()
+        if (c.compilation == LanePath::scalar && kernel.name == c.function && oracle::libraryIsTheOracle()
             && oracle::runsPlainBuilds())
         {
             const uint64_t library = digestOf (libraryResults (kernel.library, inputs()));
@@ -351,7 +363,7 @@ std::vector<std::pair<float, float>> powPairs()
     for (std::size_t i = 0; i < in.size(); i += 3)
         pairs.push_back ({ 10.0f, in[i] });
     for (const float y : { 0.5f, 0x1.d8p-3f, 0x1.2cp-2f, 0x1.58bp-1f, 1.7f, 2.0f, 3.0f, -1.0f, -3.0f, 0.0f,
-                           std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+                           inf, nan })
         for (std::size_t i = 0; i < in.size(); i += 17)
             pairs.push_back ({ in[i], y });
     std::mt19937 random (4711);
@@ -400,14 +412,11 @@ INSTANTIATE_TEST_SUITE_P (Modes, PowAgainstOracle, ::testing::Bool(),
 // must come through as there, in every compilation.
 TEST (LaneLimit, LeavesWhatTheScalarClampLeaves)
 {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
     const std::pair<float, float> bounds[] = { { -4.0f, 4.0f },    { 0.0f, 2.0f },  { 12.0f, 21120.0f },
                                                { 1.0e-7f, 0.45f }, { -1.1f, 1.1f }, { 0.02f, 500.0f } };
     std::vector<tesk::MathKernelList> lists;
-    for (const auto compilation : { Compilation::sse2, Compilation::avx2, Compilation::avx512 })
-        if (cpuRuns (compilation))
-            lists.push_back (kernelsOf (compilation));
+    for (const auto path : testsupport::fastLanePaths())
+        lists.push_back (tesk::mathKernels (path));
 
     for (const auto& [low, high] : bounds)
     {
