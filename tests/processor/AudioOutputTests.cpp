@@ -2,9 +2,8 @@
 // through tanh(0.42 x sum) on every channel, a note's pitch and level, the
 // return to silence, and clean numbers at every rate and block size.
 
-#include "../engine/EngineTestSupport.h"
 #include "PluginProcessor.h"
-#include "TestSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -488,18 +487,6 @@ std::vector<std::pair<Bytes, int>> stressEvents()
     return e;
 }
 
-class FixedTempo final : public juce::AudioPlayHead
-{
-public:
-    double bpm = 999.0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        return info;
-    }
-};
-
 // Runs the stress events over `totalSamples` in blocks of `blockSize`, then
 // one block larger than the prepared size; every block must be clean.
 void runStress (PluginProcessor& p, double rate, int blockSize, int totalSamples)
@@ -587,7 +574,7 @@ protected:
         const auto& c = GetParam();
         auto p = makeProcessor();
         applyExtremes (*p, which);
-        FixedTempo tempo;
+        testsupport::FixedTempo tempo (999.0);
         p->setPlayHead (&tempo);
         runStress (*p, c.rate, c.blockSize, 16000);
         p->setPlayHead (nullptr);

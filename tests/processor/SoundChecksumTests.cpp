@@ -10,7 +10,7 @@
 
 #include "PluginProcessor.h"
 
-#include "../engine/EngineTestSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,24 +27,11 @@ namespace
 using tesk::Cable;
 using tesk::LanePath;
 using tesk::PluginProcessor;
+using testsupport::digestOf;
+using testsupport::emptyDigest;
+using testsupport::FixedTempo;
 
 constexpr int blockSize = 500; // not a power of two: runs end anywhere
-
-class FixedTempo final : public juce::AudioPlayHead
-{
-public:
-    explicit FixedTempo (double tempo) : bpm (tempo) {}
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        return info;
-    }
-
-private:
-    double bpm;
-};
 
 // A MIDI event at a sample position counted from the first block's start.
 struct TimedEvent
@@ -113,16 +100,21 @@ std::vector<Scene> scenes()
     }
 
     // Every source into every input, one cable at a time, on a patch whose
-    // inputs all have room to move.
-    for (int source = 0; source < 5; ++source)
-        for (int destination = 0; destination < 7; ++destination)
+    // inputs all have room to move. The LFO is heard nowhere unless a cable
+    // takes it somewhere, so a cable into its rate comes with one from the
+    // LFO to the cutoff.
+    for (int source = 0; source < tesk::numModSources; ++source)
+        for (int destination = 0; destination < tesk::numModDestinations; ++destination)
         {
             Scene s;
             s.name = "Cable" + std::to_string (source) + "To" + std::to_string (destination);
             s.normalised = { { "osc1Wave", 1.0f }, { "osc2Wave", 0.6667f }, { "lfoRate", 0.62f },
                              { "sampleHoldRate", 0.7f }, { "resonance", 0.6f } };
             s.setCables = true;
-            s.cables = { testsupport::cable (source, destination, destination == 5 ? -0.7f : 0.45f) };
+            const bool intoVca = destination == static_cast<int> (tesk::ModDestination::vca);
+            s.cables = { testsupport::cable (source, destination, intoVca ? -0.7f : 0.45f) };
+            if (destination == static_cast<int> (tesk::ModDestination::lfoRate))
+                s.cables.push_back (testsupport::cable (tesk::ModSource::lfo, tesk::ModDestination::cutoff, 0.45f));
             s.events = chord (4500);
             s.blocks = 12;
             all.push_back (s);
@@ -220,17 +212,6 @@ std::vector<Scene> scenes()
     return all;
 }
 
-uint64_t digestOf (const float* samples, int count, uint64_t digest)
-{
-    for (int i = 0; i < count; ++i)
-    {
-        uint32_t bits;
-        std::memcpy (&bits, samples + i, sizeof (bits));
-        digest = (digest ^ bits) * 0x100000001b3u;
-    }
-    return digest;
-}
-
 // Plays the scene through one render path; the digest of the left channel,
 // after checking that the right one carries the same samples.
 uint64_t render (const Scene& scene, LanePath path)
@@ -248,7 +229,7 @@ uint64_t render (const Scene& scene, LanePath path)
         processor->setCables (scene.cables);
     processor->prepareToPlay (scene.rate, blockSize);
 
-    uint64_t digest = 0xcbf29ce484222325u;
+    uint64_t digest = emptyDigest;
     juce::AudioBuffer<float> buffer (2, blockSize);
     for (int b = 0; b < scene.blocks; ++b)
     {
@@ -311,35 +292,35 @@ constexpr RecordedDigest recorded[] = {
     { "Cable0To3", 0xac1cc4ef9af6a963u },
     { "Cable0To4", 0x56dade27835af497u },
     { "Cable0To5", 0x7f3f3f5bc6fe7f11u },
-    { "Cable0To6", 0x619512e44ecae34au },
+    { "Cable0To6", 0x56dade27835af497u },
     { "Cable1To0", 0xc11c26a12da4f9a9u },
     { "Cable1To1", 0x76e8162a572e4dcbu },
     { "Cable1To2", 0x63f4cb8a6952caffu },
     { "Cable1To3", 0xfed2b0bfdc348c0bu },
     { "Cable1To4", 0x210bbc7bda3311f3u },
     { "Cable1To5", 0xefc686c6fca19d01u },
-    { "Cable1To6", 0x619512e44ecae34au },
+    { "Cable1To6", 0x56dade27835af497u },
     { "Cable2To0", 0xd539b781adc10345u },
     { "Cable2To1", 0x6745c4c5c2024198u },
     { "Cable2To2", 0x1a5330ab11d97d93u },
     { "Cable2To3", 0xe822b1c21a18111du },
     { "Cable2To4", 0xccb4301505a3474au },
     { "Cable2To5", 0x890043a639011d5u },
-    { "Cable2To6", 0x619512e44ecae34au },
+    { "Cable2To6", 0xc2a63f9f63ba51d8u },
     { "Cable3To0", 0x619512e44ecae34au },
     { "Cable3To1", 0x619512e44ecae34au },
     { "Cable3To2", 0x619512e44ecae34au },
     { "Cable3To3", 0x1b2e5c19fc932028u },
     { "Cable3To4", 0xb9457e83ee933c39u },
     { "Cable3To5", 0x2dc62438ee9f331du },
-    { "Cable3To6", 0x619512e44ecae34au },
+    { "Cable3To6", 0x56dade27835af497u },
     { "Cable4To0", 0xad5a502f88a27b14u },
     { "Cable4To1", 0x7b57c45d6a2135cu },
     { "Cable4To2", 0x11178f5cd39f91b6u },
     { "Cable4To3", 0x60ba2240e5c31eb8u },
     { "Cable4To4", 0x905f07c92a2eaaceu },
     { "Cable4To5", 0x23bcde5ca095017du },
-    { "Cable4To6", 0x619512e44ecae34au },
+    { "Cable4To6", 0x10bba9bec0c11ab9u },
     { "Rate44100", 0xc53d29a2db83e81eu },
     { "Rate96000", 0x3be359d0614f6cd9u },
     { "Rate192000", 0x8458f8e877547f94u },
@@ -405,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P (Scenes, SoundChecksum, ::testing::ValuesIn (scenesOnPa
 TEST (ParameterValues, HostValuesAndProgramsGiveTheRecordedPlainValues)
 {
     auto processor = std::make_unique<PluginProcessor>();
-    uint64_t digest = 0xcbf29ce484222325u;
+    uint64_t digest = emptyDigest;
     const auto take = [&digest] (float value) { digest = digestOf (&value, 1, digest); };
 
     uint32_t random = 0x2545f491u;
@@ -433,7 +414,7 @@ TEST (ParameterValues, HostValuesAndProgramsGiveTheRecordedPlainValues)
     {
         processor->setCurrentProgram (program);
         for (const auto& spec : tesk::parameterTable)
-            take (processor->apvts.getRawParameterValue (spec.id)->load());
+            take (testsupport::plainValue (*processor, spec.id));
     }
 
     EXPECT_EQ (digest, 0x59702c1574c757a9u) << "the digest is 0x" << std::hex << digest;
@@ -446,7 +427,7 @@ TEST (ParameterValues, HostValuesAndProgramsGiveTheRecordedPlainValues)
 TEST (ParameterValues, TextsGiveTheRecordedPlainValues)
 {
     auto processor = std::make_unique<PluginProcessor>();
-    uint64_t digest = 0xcbf29ce484222325u;
+    uint64_t digest = emptyDigest;
     std::mt19937 random (1207);
     const auto digits = [&random] (int count)
     {

@@ -49,6 +49,23 @@ inline float plainValue (tesk::PluginProcessor& p, const char* id)
     return p.apvts.getRawParameterValue (id)->load();
 }
 
+// A host's play head that reports a tempo and nothing else.
+class FixedTempo final : public juce::AudioPlayHead
+{
+public:
+    explicit FixedTempo (double tempo) : bpm (tempo) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        return info;
+    }
+
+private:
+    double bpm;
+};
+
 // Every parameter's normalised value, in parameter order.
 inline std::vector<float> normalisedValues (tesk::PluginProcessor& p)
 {
