@@ -39,8 +39,9 @@ fake FakeStarts "window"
 fake FakeStartsSecondTime "[ \$(wc -l < '$work/FakeStartsSecondTime.starts') = 1 ] && exit 1; window"
 fake FakeNeverStarts "echo 'wine: could not load kernel32.dll, status c0000135' >&2; exit 1"
 # Its window shows long enough to be seen (the test looks once a second),
-# and it is gone before the test's few seconds are over.
-fake FakeStopsOnItsOwn "xclock -title FakeStopsOnItsOwn & sleep 2.5; kill \$!; exit 3"
+# however slowly it comes up on a busy machine, and it is gone before the
+# test's few seconds are over.
+fake FakeStopsOnItsOwn "xclock -title FakeStopsOnItsOwn & n=0; until xdotool search --onlyvisible --name '^FakeStopsOnItsOwn\$' >/dev/null 2>&1 || [ \$n -ge 600 ]; do n=\$((n + 1)); sleep 0.1; done; sleep 2.5; kill \$!; exit 3"
 
 # name, expected exit status, starts, seconds it must keep running
 while read -r name expected starts settle; do
