@@ -31,23 +31,22 @@ fi
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 
-# $1 build name, then the program and its launcher: one run, its CSV rows
+# $1 build name, then the program (behind its launcher): one run, its CSV rows
 # appended as "build,name,real time in microseconds".
 run() {
     build=$1
     shift
     # shellcheck disable=SC2086
     $pin "$@" --benchmark_filter="$filter" --benchmark_format=csv --benchmark_time_unit=us 2>/dev/null |
-        tr -d '\r' | awk -F, -v build="$build" '$1 ~ /^"BM_/ { gsub(/"/, "", $1); print build "," $1 "," $3 }' \
+        awk -F, -v build="$build" '$1 ~ /^"BM_/ { gsub(/"/, "", $1); print build "," $1 "," $3 }' \
         >>"$results"
 }
 
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 round=1
 while [ "$round" -le "$rounds" ]; do
     echo "round $round of $rounds"
     run linux "$RELEASE_BUILD/benchmarks/processor_benchmarks"
-    run windows wine "$WINDOWS_BENCH/benchmarks/processor_benchmarks.exe"
+    run windows "$ROOT/scripts/wine-run.sh" "$WINDOWS_BENCH/benchmarks/processor_benchmarks.exe"
     round=$((round + 1))
 done
 
