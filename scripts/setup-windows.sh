@@ -7,7 +7,7 @@
 #    $ORVIK_MINGW_PREFIX (default ~/.cache/orvik-mingw);
 #  - a Wine prefix, $WINEPREFIX (default ~/.cache/orvik-wine).
 # With the argument "benchmark" it also builds Google Benchmark, from
-# Debian's source package, for the Windows benchmarks (scripts/bench.sh).
+# Debian's source package, for the Windows benchmarks (scripts/bench-windows.sh).
 # Safe to rerun: packages, libraries and the prefix already in place are
 # skipped. Logs of each step go to $ORVIK_MINGW_PREFIX/logs.
 set -eu
@@ -91,10 +91,12 @@ ensure_deb_src() {
         -o Dir::Etc::SourceParts=- -o APT::Get::List-Cleanup=0
 }
 
-# Unpacks Debian's source package $1 into $SRC and prints its folder. The
+# Unpacks Debian's source package $1 into $SRC and prints its folder (the
+# source index made first, where it is missing). The
 # newest version comes first; should a mirror lack its files, the other
 # versions the indices list are tried.
 debian_source() {
+    ensure_deb_src >&2
     rm -rf "${SRC:?}/$1"
     mkdir -p "$SRC/$1"
     for wanted in "$1" $(apt-cache showsrc "$1" | sed -n "s/^Version: /$1=/p" | sort -r -V); do
@@ -156,15 +158,7 @@ build_gtest() {
 }
 
 # 2. Static libraries for MinGW.
-libraries="libpng libjpeg gtest $*"
-for lib in $libraries; do
-    if [ "$lib" != gtest ] && [ ! -f "$STAMPS/$lib" ]; then
-        say "source package index"
-        logged deb-src ensure_deb_src
-        break
-    fi
-done
-for lib in $libraries; do
+for lib in libpng libjpeg gtest "$@"; do
     if [ -f "$STAMPS/$lib" ]; then
         continue
     fi
