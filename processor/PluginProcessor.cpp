@@ -349,9 +349,9 @@ void PluginProcessor::renderRange (juce::AudioBuffer<float>& buffer, int start, 
         return;
     }
 
-    Voice* const voicePointers[numVoices] = { &voices[0].voice, &voices[1].voice, &voices[2].voice, &voices[3].voice,
-                                              &voices[4].voice, &voices[5].voice, &voices[6].voice, &voices[7].voice };
-    static_assert (numVoices == numLaneVoices);
+    Voice* voicePointers[numVoices];
+    for (int i = 0; i < numVoices; ++i)
+        voicePointers[i] = &voices[static_cast<std::size_t> (i)].voice;
 
     for (int done = 0; done < count;)
     {

@@ -51,7 +51,7 @@ struct VoiceSlot
 class PluginProcessor : public juce::AudioProcessor
 {
 public:
-    static constexpr int numVoices = 8;
+    static constexpr int numVoices = tesk::numVoices; // the engine's eight
 
     PluginProcessor();
     ~PluginProcessor() override;

@@ -2,5 +2,4 @@
 // 256 bits wide, with the comparisons in mask registers and 32 vector
 // registers.
 #define TESK_LANES_ISA avx512
-#define TESK_LANES_COMPILATION avx512Lanes
 #include "lanes/Compilation.inc"

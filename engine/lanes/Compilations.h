@@ -3,9 +3,9 @@
 // Each instruction set's compilation of the lanes as the one dispatcher
 // (VoiceLanes.cpp) sees it; this header needs no lane types. Each is the same
 // source (Compilation.inc) compiled for its instruction set, in a namespace of
-// its own.
+// its own, one for every entry of TESK_LANE_COMPILATIONS (simd/LanePaths.h).
 
-#include "lanes/VoiceLanes.h"
+#include "simd/LanePaths.h"
 #include "voice/Voice.h"
 
 namespace tesk
@@ -15,14 +15,17 @@ struct LaneCompilation
 {
     // False, with nothing rendered, when the voices do not share what the
     // lanes take from the first of them.
-    bool (*renderVoiceSums) (Voice* const (&voices)[numLaneVoices], float* sums, int count) noexcept;
+    bool (*renderVoiceSums) (Voice* const (&voices)[numVoices], float* sums, int count) noexcept;
     void (*saturate) (float* samples, int count, float drive) noexcept;
 };
 
-extern const LaneCompilation sse2Lanes; // CompilationSse2.cpp
-#if TESK_HAVE_AVX2_PATH
-extern const LaneCompilation avx2Lanes;   // CompilationAvx2.cpp
-extern const LaneCompilation avx512Lanes; // CompilationAvx512.cpp
-#endif
+// tesk::sse2::compilation (CompilationSse2.cpp), and so on.
+#define TESK_DECLARE_LANE_COMPILATION(isa, cpuCheck)                                                                   \
+ namespace isa                                                                                                         \
+ {                                                                                                                     \
+ extern const LaneCompilation compilation;                                                                             \
+ }
+TESK_LANE_COMPILATIONS (TESK_DECLARE_LANE_COMPILATION)
+#undef TESK_DECLARE_LANE_COMPILATION
 
 } // namespace tesk

@@ -8,8 +8,8 @@
 //
 // Like Lanes.h, the including file defines TESK_LANES_ISA first.
 
-#include "lanes/Lanes.h"
 #include "math/LaneMath.h"
+#include "simd/Lanes.h"
 
 #include <cstdint>
 

@@ -12,7 +12,7 @@
 
 #include "lanes/CarriedFields.h"
 #include "lanes/LaneOps.h"
-#include "lanes/Lanes.h"
+#include "simd/Lanes.h"
 #include "voice/Formulas.h"
 #include "voice/Voice.h"
 

@@ -18,8 +18,8 @@
 
 #include "lanes/LaneOps.h"
 #include "lanes/LaneState.h"
-#include "lanes/Lanes.h"
 #include "math/ScalarMath.h"
+#include "simd/Lanes.h"
 #include "voice/Formulas.h"
 #include "voice/Voice.h"
 

@@ -1,7 +1,6 @@
 #include "lanes/VoiceLanes.h"
 
 #include "lanes/Compilations.h"
-#include "lanes/CpuFeatures.h"
 #include "math/ScalarMath.h"
 
 namespace tesk
@@ -9,7 +8,7 @@ namespace tesk
 
 namespace
 {
-void renderScalar (Voice* const (&voices)[numLaneVoices], float* sums, int count) noexcept
+void renderScalar (Voice* const (&voices)[numVoices], float* sums, int count) noexcept
 {
     for (int n = 0; n < count; ++n)
     {
@@ -20,67 +19,23 @@ void renderScalar (Voice* const (&voices)[numLaneVoices], float* sums, int count
     }
 }
 
-// The compilation a path renders with: the path's own where this processor
-// runs it, else the widest narrower one; none for the scalar path.
+// Each path's compilation, in the order of LanePath; none for the scalar path.
+const LaneCompilation* const compilations[] = { nullptr,
+#define TESK_COMPILATION_OF_PATH(isa, cpuCheck) &isa::compilation,
+                                                TESK_LANE_COMPILATIONS (TESK_COMPILATION_OF_PATH)
+#undef TESK_COMPILATION_OF_PATH
+};
+
+static_assert (sizeof (compilations) / sizeof (compilations[0]) == numLanePaths);
+
+// The compilation a request for the path renders with (none: the scalar voices).
 const LaneCompilation* compilationFor (LanePath path) noexcept
 {
-#if TESK_HAVE_AVX2_PATH
-    if (path == LanePath::avx512 && cpuRunsAvx512())
-        return &avx512Lanes;
-    if ((path == LanePath::avx2 || path == LanePath::avx512) && cpuRunsAvx2())
-        return &avx2Lanes;
-#endif
-    if (path == LanePath::sse2 || path == LanePath::avx2 || path == LanePath::avx512)
-        return &sse2Lanes;
-    return nullptr;
+    return compilations[static_cast<int> (runnableLanePath (path))];
 }
 } // namespace
 
-bool isLanePathAvailable (LanePath path) noexcept
-{
-    switch (path)
-    {
-        case LanePath::scalar:
-        case LanePath::sse2:
-            return true;
-#if TESK_HAVE_AVX2_PATH
-        case LanePath::avx2:
-            return cpuRunsAvx2();
-        case LanePath::avx512:
-            return cpuRunsAvx512();
-#else
-        case LanePath::avx2:
-        case LanePath::avx512:
-            return false;
-#endif
-    }
-    return false;
-}
-
-LanePath fastestLanePath() noexcept
-{
-    if (isLanePathAvailable (LanePath::avx512))
-        return LanePath::avx512;
-    return isLanePathAvailable (LanePath::avx2) ? LanePath::avx2 : LanePath::sse2;
-}
-
-const char* lanePathName (LanePath path) noexcept
-{
-    switch (path)
-    {
-        case LanePath::scalar:
-            return "scalar";
-        case LanePath::sse2:
-            return "sse2";
-        case LanePath::avx2:
-            return "avx2";
-        case LanePath::avx512:
-            return "avx512";
-    }
-    return "unknown";
-}
-
-void renderVoiceSums (LanePath path, Voice* const (&voices)[numLaneVoices], float* sums, int count) noexcept
+void renderVoiceSums (LanePath path, Voice* const (&voices)[numVoices], float* sums, int count) noexcept
 {
     if (count <= 0)
         return;

@@ -43,9 +43,9 @@
 //
 // Like Lanes.h, the including file defines TESK_LANES_ISA first.
 
-#include "lanes/Lanes.h"
 #include "math/MathTables.h"
 #include "math/ScalarMath.h"
+#include "simd/Lanes.h"
 
 #include <immintrin.h>
 

@@ -10,6 +10,8 @@
 // must not share an inline function with code that runs without it, so
 // those units instantiate nothing but the kernels.
 
+#include "simd/LanePaths.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,9 +40,10 @@ struct MathKernel
 {
     const char* name;              // the library function's name, then what else tells two of its kernels apart
     float (*library) (float);      // the C library function it reproduces (glibc's is the oracle)
-    KernelArrayFunction overArray; // count is a multiple of 8
+    KernelArrayFunction overArray; // count is a multiple of numVoices, the lanes' width
     // Runs `steps` calls where each input depends on the previous result, the
-    // shape of the filter's chain of tanh calls; returns the last result.
+    // shape of the filter's chain of tanh calls, on numVoices values side by
+    // side; leaves the last results in `lanes`.
     void (*chain) (float* lanes, int steps);
 };
 
@@ -54,8 +57,6 @@ struct MathKernelList
     void (*limit) (const float* in, float* out, std::size_t count, float low, float high);
 };
 
-enum class LanePath : int32_t; // lanes/VoiceLanes.h
-
 // True for each of a function's kernels: "tanhf" and "tanhf below 1" are
 // both tanhf's.
 bool isKernelOf (const MathKernel& kernel, const char* function) noexcept;
@@ -65,12 +66,15 @@ bool isKernelOf (const MathKernel& kernel, const char* function) noexcept;
 // this processor runs.
 MathKernelList mathKernels (LanePath path) noexcept;
 
+// The lists themselves, each made in its compilation's own translation unit
+// (MathKernelsScalar.cpp, MathKernelsSse2.cpp, ...).
 MathKernelList scalarMathKernels() noexcept;
-MathKernelList sse2MathKernels() noexcept;
-
-// Only where the compiler can build them (x86-64 GCC or Clang); call only when
-// cpuRunsAvx2() or cpuRunsAvx512() (CpuFeatures.h) says so.
-MathKernelList avx2MathKernels() noexcept;
-MathKernelList avx512MathKernels() noexcept;
+#define TESK_DECLARE_MATH_KERNEL_LIST(isa, cpuCheck)                                                                   \
+ namespace isa                                                                                                         \
+ {                                                                                                                     \
+ MathKernelList mathKernelList() noexcept;                                                                             \
+ }
+TESK_LANE_COMPILATIONS (TESK_DECLARE_MATH_KERNEL_LIST)
+#undef TESK_DECLARE_MATH_KERNEL_LIST
 
 } // namespace tesk

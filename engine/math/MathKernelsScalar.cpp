@@ -1,7 +1,6 @@
 // The scalar functions of the engine's math (ScalarMath.h) as a kernel list,
 // and the lookups over every compilation's list.
 
-#include "lanes/VoiceLanes.h"
 #include "math/MathKernels.h"
 #include "math/ScalarMath.h"
 
@@ -24,7 +23,7 @@ template <float (*function) (float) noexcept>
 void chain (float* lanes, int steps)
 {
     for (int step = 0; step < steps; ++step)
-        for (int lane = 0; lane < 8; ++lane)
+        for (int lane = 0; lane < numVoices; ++lane)
             lanes[lane] = function (lanes[lane] * 0.75f + 0.1f);
 }
 
@@ -58,17 +57,15 @@ bool isKernelOf (const MathKernel& kernel, const char* function) noexcept
 
 MathKernelList mathKernels (LanePath path) noexcept
 {
-    switch (path)
-    {
-        case LanePath::scalar:
-            break;
-        case LanePath::sse2:
-            return sse2MathKernels();
-        case LanePath::avx2:
-            return avx2MathKernels();
-        case LanePath::avx512:
-            return avx512MathKernels();
-    }
-    return scalarMathKernels();
+    // Each path's list, in the order of LanePath.
+    static constexpr MathKernelList (*lists[])() noexcept = { scalarMathKernels,
+#define TESK_LIST_OF_PATH(isa, cpuCheck) isa::mathKernelList,
+                                                              TESK_LANE_COMPILATIONS (TESK_LIST_OF_PATH)
+#undef TESK_LIST_OF_PATH
+    };
+    static_assert (sizeof (lists) / sizeof (lists[0]) == numLanePaths);
+
+    const auto index = static_cast<int> (path);
+    return lists[index >= 0 && index < numLanePaths ? index : 0]();
 }
 } // namespace tesk

@@ -33,7 +33,7 @@ using tesk::SynthSettings;
 using tesk::Voice;
 using testsupport::cable;
 
-constexpr int numVoices = tesk::numLaneVoices;
+constexpr int numVoices = tesk::numVoices;
 
 // Denormals flushed and read as zero, as the processor runs every block.
 struct FlushDenormals

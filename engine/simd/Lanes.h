@@ -1,14 +1,14 @@
 #pragma once
 
-// Eight voices side by side: the lane types of the engine's fast path.
-//
-// A lane holds one voice. The types are GCC vector extensions, so arithmetic
+// The engine's lane types: eight values side by side, on which the math
+// kernels (math/LaneMath.h) and the fast path (engine/lanes) compute; on the
+// fast path a lane holds one voice. The types are GCC vector extensions, so arithmetic
 // on them reads like scalar code, is done lane by lane with exactly the
 // rounding of the scalar operation, and compiles to whatever the target has:
 // one AVX register per eight floats, or two SSE registers.
 //
-// The fast path is compiled once per instruction set (SSE2, AVX2, AVX-512)
-// from the same source. Every translation unit that includes this header
+// The code on lanes is compiled once per instruction set (SSE2, AVX2,
+// AVX-512; simd/LanePaths.h) from the same source. Every translation unit that includes this header
 // first defines TESK_LANES_ISA to the namespace of its instruction set
 // (sse2, avx2 or avx512), so the compilations never share an inline
 // function: the linker could otherwise keep the AVX copy for the SSE path.
@@ -21,6 +21,8 @@
 # error "Define TESK_LANES_ISA (the instruction set's namespace) before including Lanes.h"
 #endif
 
+#include "simd/LanePaths.h"
+
 #include <immintrin.h>
 
 #include <cstdint>
@@ -30,11 +32,16 @@
 namespace tesk::TESK_LANES_ISA
 {
 
-inline constexpr int numLanes = 8;
+// One voice per lane (simd/LanePaths.h).
+inline constexpr int numLanes = numVoices;
 
-using FloatLanes = float __attribute__ ((vector_size (32)));
-using IntLanes = int32_t __attribute__ ((vector_size (32)));
-using UintLanes = uint32_t __attribute__ ((vector_size (32)));
+using FloatLanes = float __attribute__ ((vector_size (numLanes * sizeof (float))));
+using IntLanes = int32_t __attribute__ ((vector_size (numLanes * sizeof (int32_t))));
+using UintLanes = uint32_t __attribute__ ((vector_size (numLanes * sizeof (uint32_t))));
+
+// The conversions, masks and halves below take eight 32-bit lanes to fill one
+// AVX register (two SSE registers).
+static_assert (sizeof (FloatLanes) == 32);
 
 // The same bits seen as another type of the same size.
 template <typename To, typename From>
@@ -96,9 +103,9 @@ inline Halves<Half> halvesOf (Lanes x) noexcept
 }
 
 #ifndef __AVX2__
-using DoubleLanes = double __attribute__ ((vector_size (64)));
-using Int64Lanes = int64_t __attribute__ ((vector_size (64)));
-using Uint64Lanes = uint64_t __attribute__ ((vector_size (64)));
+using DoubleLanes = double __attribute__ ((vector_size (numLanes * sizeof (double))));
+using Int64Lanes = int64_t __attribute__ ((vector_size (numLanes * sizeof (int64_t))));
+using Uint64Lanes = uint64_t __attribute__ ((vector_size (numLanes * sizeof (uint64_t))));
 
 inline DoubleLanes widen (FloatLanes x) noexcept
 {
