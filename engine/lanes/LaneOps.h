@@ -59,6 +59,7 @@ struct LaneOps
 
     static IntLanes either (IntLanes a, IntLanes b) noexcept { return a | b; }
     static bool any (IntLanes mask) noexcept { return anyLane (mask); }
+    static IntLanes never() noexcept { return IntLanes {}; }
     static FloatLanes abs (FloatLanes x) noexcept { return bitCast<FloatLanes> (bitCast<UintLanes> (x) & 0x7fffffffu); }
 
     // What ScalarOps::clamp leaves: the processor's max and min where the

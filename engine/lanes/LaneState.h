@@ -16,8 +16,10 @@
 #include "voice/Formulas.h"
 #include "voice/Voice.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace tesk::TESK_LANES_ISA
 {
@@ -36,7 +38,7 @@ struct OscillatorLanes
 };
 
 // The ladder's four stages of the eight voices.
-using LadderLanes = FloatLanes[4];
+using LadderLanes = FloatLanes[LadderFilter::numStages];
 
 // A plain value per lane, for what the lanes handle one voice at a time.
 template <typename T>
@@ -95,14 +97,14 @@ inline void fromLane (const OscillatorLanes& lanes, int i, Oscillator& osc) noex
     fromLane (lanes.dcState, i, osc.dcState);
 }
 
-inline void toLane (LadderLanes& lanes, int i, const float (&stages)[4]) noexcept
+inline void toLane (LadderLanes& lanes, int i, const float (&stages)[LadderFilter::numStages]) noexcept
 {
-    for (int n = 0; n < 4; ++n)
+    for (int n = 0; n < LadderFilter::numStages; ++n)
         toLane (lanes[n], i, stages[n]);
 }
-inline void fromLane (const LadderLanes& lanes, int i, float (&stages)[4]) noexcept
+inline void fromLane (const LadderLanes& lanes, int i, float (&stages)[LadderFilter::numStages]) noexcept
 {
-    for (int n = 0; n < 4; ++n)
+    for (int n = 0; n < LadderFilter::numStages; ++n)
         fromLane (lanes[n], i, stages[n]);
 }
 
@@ -117,6 +119,26 @@ inline void fromLane (const PerLane<T>& lanes, int i, T& value) noexcept
     value = lanes[i];
 }
 } // namespace carry
+
+// Calls `function` with each stage of the contour, in the order of their
+// numbers, as a compile-time constant (StageConstant<stage>).
+template <EnvelopeStage s>
+struct StageConstant
+{
+    static constexpr EnvelopeStage stage = s;
+};
+
+template <typename Function, std::size_t... i>
+inline void forEachContourStage (Function& function, std::index_sequence<i...>) noexcept
+{
+    (function (StageConstant<contourStages[i]> {}), ...);
+}
+
+template <typename Function>
+inline void forEachContourStage (Function&& function) noexcept
+{
+    forEachContourStage (function, std::make_index_sequence<sizeof (contourStages) / sizeof (contourStages[0])> {});
+}
 
 // The eight voices' state while a run renders.
 struct VoiceLanes
@@ -219,40 +241,26 @@ struct VoiceLanes
     }
 
     //==========================================================================
-    // Envelope::advance for eight voices: every segment is computed, and each
-    // lane keeps its own stage's.
-    FloatLanes advanceEnvelope (float attackCoefficient, float decayCoefficient, float releaseCoefficient,
-                                float sustain) noexcept
+    // The contour's state machine (voice/Formulas.h) for eight voices: every
+    // stage's rule is run, and each lane keeps its own stage's.
+    template <typename Block>
+    FloatLanes advanceEnvelope (const Block& block, float sustain) noexcept
     {
         const FloatLanes before = envelopeLevel;
         const IntLanes stage = envelopeStage;
-        constexpr int32_t idle = static_cast<int32_t> (EnvelopeStage::idle);
-        constexpr int32_t attack = static_cast<int32_t> (EnvelopeStage::attack);
-        constexpr int32_t decay = static_cast<int32_t> (EnvelopeStage::decay);
-        constexpr int32_t sustained = static_cast<int32_t> (EnvelopeStage::sustain);
-        constexpr int32_t release = static_cast<int32_t> (EnvelopeStage::release);
-
-        const auto attacking = attackSegment<LaneOps> (before, attackCoefficient);
-        const auto decaying = decaySegment<LaneOps> (before, decayCoefficient, sustain);
-        const auto releasing = releaseSegment<LaneOps> (before, releaseCoefficient);
-
-        const IntLanes isIdle = isEqual (stage, idle);
-        const IntLanes isAttack = isEqual (stage, attack);
-        const IntLanes isDecay = isEqual (stage, decay);
-        const IntLanes isSustain = isEqual (stage, sustained);
-        const IntLanes isRelease = isEqual (stage, release);
-
         FloatLanes level = before;
-        level = choose (isIdle, FloatLanes {}, level);
-        level = choose (isAttack, attacking.level, level);
-        level = choose (isDecay, decaying.level, level);
-        level = choose (isSustain, broadcast (sustain), level);
-        level = choose (isRelease, releasing.level, level);
-
         IntLanes next = stage;
-        next = choose (isAttack & attacking.ends, IntLanes {} + decay, next);
-        next = choose (isDecay & decaying.ends, IntLanes {} + sustained, next);
-        next = choose (isRelease & releasing.ends, IntLanes {} + idle, next);
+        forEachContourStage (
+            [&] (auto constant)
+            {
+                constexpr EnvelopeStage rule = decltype (constant)::stage;
+                const auto segment = contourSegment<LaneOps> (rule, before, block, sustain);
+                const IntLanes inStage = isEqual (stage, static_cast<int32_t> (rule));
+                level = choose (inStage, segment.level, level);
+                if constexpr (stageAfter (rule) != rule)
+                    next =
+                        choose (inStage & segment.ends, IntLanes {} + static_cast<int32_t> (stageAfter (rule)), next);
+            });
 
         envelopeLevel = level;
         envelopeStage = next;

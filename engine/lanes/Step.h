@@ -68,69 +68,52 @@ __attribute__ ((always_inline)) inline FloatLanes modulationSum (const InputCabl
 }
 
 //==============================================================================
-// What a run needs of the settings and rates, computed once through the
-// voice's own functions (voice/Voice.h).
+// What a run needs of the settings and rates: the voice's per-block values
+// (voice/BlockValues.h), each computed once through the very function the
+// scalar voice calls, made from the same list and read the same way
+// (`constants.glideCoefficient()`); and the cables that feed each input.
 struct RunConstants
 {
-    float sampleRate;
-    float vco1SampleRate, vco2SampleRate, lfoSampleRate;
-    float attackCoefficient, decayCoefficient, releaseCoefficient;
-    float glideCoefficient;
-    float driftFastStep, driftSlowStep, driftDepth;
-    Wave lfoWave;
-    float sampleHoldStep;
-    float mixerGain;
-    float highestCutoff, filterSampleRate;
-    float resonanceFeedback;
-    float highPassCoefficient;
-    ReverbShape reverb;
-    float outputGain;
-    SequencerTiming sequencer;
-    InputCables inputs[numModDestinations];
-
-    const InputCables& input (ModDestination d) const noexcept { return inputs[static_cast<int> (d)]; }
-};
-
-inline RunConstants makeRunConstants (const Voice& v) noexcept
-{
-    const SynthSettings& s = v.settings;
-    RunConstants run;
-    run.sampleRate = static_cast<float> (v.sampleRate);
-    run.vco1SampleRate = static_cast<float> (v.osc1.sampleRate);
-    run.vco2SampleRate = static_cast<float> (v.osc2.sampleRate);
-    run.lfoSampleRate = static_cast<float> (v.lfo.sampleRate);
-    run.attackCoefficient = smoothingCoefficient (s.attack, v.envelope.sampleRate);
-    run.decayCoefficient = smoothingCoefficient (s.decay, v.envelope.sampleRate);
-    run.releaseCoefficient = smoothingCoefficient (s.release, v.envelope.sampleRate);
-    run.glideCoefficient = glideCoefficient (s.glide, v.sampleRate);
-    run.driftFastStep = driftFastStep (run.sampleRate);
-    run.driftSlowStep = driftSlowStep (run.sampleRate);
-    run.driftDepth = driftDepth (s.drift);
-    run.lfoWave = lfoWave (s.lfoShape);
-    run.sampleHoldStep = sampleHoldStep (s.sampleHoldRate, run.sampleRate);
-    run.mixerGain = mixerGain (s.mixerDrive);
-    run.highestCutoff = highestCutoff (v.filter.sampleRate);
-    run.filterSampleRate = static_cast<float> (v.filter.sampleRate);
-    run.resonanceFeedback = resonanceFeedback (s.resonance);
-    run.highPassCoefficient = highPassCoefficient (s.hpf, run.sampleRate);
-    run.reverb = reverbShape (s.reverbSize);
-    run.outputGain = outputGain (s.output);
-    run.sequencer = sequencerTiming (s, v.sampleRate, v.bpm);
-
-    for (auto& in : run.inputs)
-        in.count = 0;
-    for (uint64_t i = 0; i < v.numCables; ++i)
+    explicit RunConstants (const Voice& v) noexcept
     {
-        const Cable& cable = v.cables[i];
-        if (cable.destination < 0 || cable.destination >= numModDestinations || ! isHeard (cable))
-            continue;
-        InputCables& in = run.inputs[cable.destination];
-        in.source[in.count] = cable.source >= 0 && cable.source < numModSources ? cable.source : noSource;
-        in.depth[in.count] = cable.depth;
-        ++in.count;
+#define TESK_COMPUTE_BLOCK_VALUE(Type, name) values.name = blockValues::name (v);
+        TESK_BLOCK_VALUES (TESK_COMPUTE_BLOCK_VALUE)
+#undef TESK_COMPUTE_BLOCK_VALUE
+
+        for (uint64_t i = 0; i < v.numCables; ++i)
+        {
+            const Cable& cable = v.cables[i];
+            if (cable.destination < 0 || cable.destination >= numModDestinations || ! isHeard (cable))
+                continue;
+            InputCables& in = inputs[cable.destination];
+            in.source[in.count] = cable.source >= 0 && cable.source < numModSources ? cable.source : noSource;
+            in.depth[in.count] = cable.depth;
+            ++in.count;
+        }
     }
-    return run;
-}
+
+#define TESK_RUN_CONSTANT(Type, name)                                                                                  \
+ Type name() const noexcept                                                                                            \
+ {                                                                                                                     \
+  return values.name;                                                                                                  \
+ }
+    TESK_BLOCK_VALUES (TESK_RUN_CONSTANT)
+#undef TESK_RUN_CONSTANT
+
+    const InputCables& input (ModDestination d) const noexcept
+    {
+        return inputs[static_cast<int> (d)];
+    }
+
+private:
+    struct Values
+    {
+#define TESK_BLOCK_VALUE_MEMBER(Type, name) Type name;
+        TESK_BLOCK_VALUES (TESK_BLOCK_VALUE_MEMBER)
+#undef TESK_BLOCK_VALUE_MEMBER
+    } values;
+    InputCables inputs[numModDestinations];
+};
 
 //==============================================================================
 // One run of samples between two events of a block.
@@ -140,7 +123,7 @@ public:
     explicit Run (Voice* const (&voicesToRender)[numLanes]) noexcept
         : voices (voicesToRender),
           settings (voicesToRender[0]->settings),
-          constants (makeRunConstants (*voicesToRender[0]))
+          constants (*voicesToRender[0])
     {
         lanes.load (voices);
         for (int i = 0; i < numLanes; ++i)
@@ -193,7 +176,8 @@ public:
             // sit waiting among the chain's steps. Each slice follows the
             // stage it waits beside: the processor runs the older of two ready
             // steps first, and the chain's are then the older.
-            FloatLanes x = LaneOps::stageTanh (ladderInput (current.mix, constants.resonanceFeedback, lanes.stages[3]));
+            FloatLanes x =
+                LaneOps::stageTanh (ladderInput (current.mix, constants.resonanceFeedback(), lanes.stages[3]));
             for (int st = 0; st < 4; ++st)
             {
                 if (n > 0 && st == 0)
@@ -269,13 +253,13 @@ private:
     __attribute__ ((always_inline)) void sequencer() noexcept
     {
         if (settings.seqEnable && anyLane (lanes.gate))
-            lanes.advanceSequencers (settings, constants.sequencer);
+            lanes.advanceSequencers (settings, constants.sequencerTiming());
     }
 
     // 2. Glide.
     __attribute__ ((always_inline)) void glidePitch() noexcept
     {
-        lanes.pitch = glide (lanes.pitch, lanes.targetPitch, constants.glideCoefficient);
+        lanes.pitch = glide (lanes.pitch, lanes.targetPitch, constants.glideCoefficient());
     }
 
     // 3. Drift. Every voice starts with the same drift phases and advances
@@ -305,10 +289,10 @@ private:
         }
 
         ++driftAhead.next;
-        lanes.driftPhaseFast = advancePhase<LaneOps> (lanes.driftPhaseFast, constants.driftFastStep);
-        lanes.driftPhaseSlow = advancePhase<LaneOps> (lanes.driftPhaseSlow, constants.driftSlowStep);
+        lanes.driftPhaseFast = advancePhase<LaneOps> (lanes.driftPhaseFast, constants.driftFastStep());
+        lanes.driftPhaseSlow = advancePhase<LaneOps> (lanes.driftPhaseSlow, constants.driftSlowStep());
         front.drift = driftOf (LaneOps::sin (driftArgument (lanes.driftPhaseSlow)),
-                               LaneOps::sin (driftArgument (lanes.driftPhaseFast)), constants.driftDepth);
+                               LaneOps::sin (driftArgument (lanes.driftPhaseFast)), constants.driftDepth());
     }
 
     void computeDriftAhead() noexcept
@@ -327,8 +311,8 @@ private:
         alignas (32) float argumentsSlow[DriftAhead::length] = {};
         for (int i = 0; i < driftAhead.size; ++i)
         {
-            phaseFast = advancePhase<ScalarOps> (phaseFast, constants.driftFastStep);
-            phaseSlow = advancePhase<ScalarOps> (phaseSlow, constants.driftSlowStep);
+            phaseFast = advancePhase<ScalarOps> (phaseFast, constants.driftFastStep());
+            phaseSlow = advancePhase<ScalarOps> (phaseSlow, constants.driftSlowStep());
             driftAhead.phaseFast[i] = phaseFast;
             driftAhead.phaseSlow[i] = phaseSlow;
             argumentsFast[i] = driftArgument (phaseFast);
@@ -341,7 +325,7 @@ private:
             FloatLanes fast, slow;
             std::memcpy (&fast, argumentsFast + i, sizeof (fast));
             std::memcpy (&slow, argumentsSlow + i, sizeof (slow));
-            const FloatLanes value = driftOf (LaneOps::sin (slow), LaneOps::sin (fast), constants.driftDepth);
+            const FloatLanes value = driftOf (LaneOps::sin (slow), LaneOps::sin (fast), constants.driftDepth());
             std::memcpy (driftAhead.value + i, &value, sizeof (value));
         }
     }
@@ -355,15 +339,15 @@ private:
                 modulationSum (constants.input (ModDestination::lfoRate), settings.attenuverter,
                                { FloatLanes {}, FloatLanes {}, lanes.sampleHoldValue, FloatLanes {}, lanes.velocity }));
         IntLanes wrapped;
-        front.lfo = lanes.lfo.process (lfoRateOf<LaneOps> (factor, settings.lfoRate), constants.lfoSampleRate,
-                                       constants.lfoWave, broadcast (0.5f), wrapped);
+        front.lfo = lanes.lfo.process (lfoRateOf<LaneOps> (factor, settings.lfoRate), constants.lfoSampleRate(),
+                                       constants.lfoWave(), broadcast (0.5f), wrapped);
     }
 
     // 5. Sample-and-hold.
     __attribute__ ((always_inline)) void sampleAndHold (Front& front) noexcept
     {
         IntLanes hold;
-        lanes.sampleHoldPhase = advancePhase<LaneOps> (lanes.sampleHoldPhase, constants.sampleHoldStep, hold);
+        lanes.sampleHoldPhase = advancePhase<LaneOps> (lanes.sampleHoldPhase, constants.sampleHoldStep(), hold);
         if (anyLane (hold))
         {
             const UintLanes drawn = xorshift (lanes.rngState);
@@ -377,8 +361,7 @@ private:
     // 6. Envelope.
     __attribute__ ((always_inline)) void envelope (Front& front) noexcept
     {
-        front.envelope = lanes.advanceEnvelope (constants.attackCoefficient, constants.decayCoefficient,
-                                                constants.releaseCoefficient, settings.sustain);
+        front.envelope = lanes.advanceEnvelope (constants, settings.sustain);
     }
 
     // 7. Pitches as MIDI note numbers.
@@ -406,7 +389,7 @@ private:
             modulatedWidth (modulationSum (constants.input (ModDestination::pwm1), settings.attenuverter,
                                            front.sources (lanes, FloatLanes {})),
                             settings.pulseWidth1);
-        front.vco1 = lanes.osc1.process (front.vco1Frequency, constants.vco1SampleRate,
+        front.vco1 = lanes.osc1.process (front.vco1Frequency, constants.vco1Rate(),
                                          static_cast<Wave> (settings.osc1Wave), width1, vco1Wrapped);
         if (settings.hardSync)
             hardSync<LaneOps> (vco1Wrapped, lanes.osc2.phase, lanes.osc2.integrator);
@@ -416,7 +399,7 @@ private:
                                            front.sources (lanes, front.vco1)),
                             settings.pulseWidth2);
         IntLanes vco2Wrapped;
-        front.vco2 = lanes.osc2.process (front.vco2Frequency, constants.vco2SampleRate,
+        front.vco2 = lanes.osc2.process (front.vco2Frequency, constants.vco2Rate(),
                                          static_cast<Wave> (settings.osc2Wave), width2, vco2Wrapped);
         return vco1Wrapped;
     }
@@ -428,7 +411,8 @@ private:
 
         lanes.rngState = xorshift (lanes.rngState);
         const FloatLanes noise = LaneOps::bipolar (lanes.rngState);
-        front.mix = mixerOutput<LaneOps> (front.vco1, front.vco2, lanes.subValue, noise, settings, constants.mixerGain);
+        front.mix =
+            mixerOutput<LaneOps> (front.vco1, front.vco2, lanes.subValue, noise, settings, constants.mixerGain());
     }
 
     // 12. The ladder's coefficient. It depends on the run's settings and the
@@ -442,8 +426,8 @@ private:
                            lanes.pitch, front.envelope, settings);
         if (! (lastCutoff.known && allLanes (isEqual (bitsOf (octaves), bitsOf (lastCutoff.octaves)))))
             lastCutoff = { true, octaves,
-                           ladderOpenness<LaneOps> (octaves, settings.cutoff, constants.highestCutoff,
-                                                    constants.filterSampleRate) };
+                           ladderOpenness<LaneOps> (octaves, settings.cutoff, constants.highestCutoff(),
+                                                    constants.filterRate()) };
         front.openness = lastCutoff.openness;
     }
 
@@ -476,7 +460,7 @@ private:
     __attribute__ ((always_inline)) float output (FloatLanes amp) noexcept
     {
         // 14. High-pass.
-        const FloatLanes y = highPass (amp, lanes.hpfPrevInput, lanes.hpfOutput, constants.highPassCoefficient);
+        const FloatLanes y = highPass (amp, lanes.hpfPrevInput, lanes.hpfOutput, constants.highPassCoefficient());
         lanes.hpfPrevInput = amp;
         lanes.hpfOutput = y;
 
@@ -485,7 +469,7 @@ private:
         reverb (y, readA, readB);
 
         // 16. Output gain, and the sum over the voices in their order.
-        const FloatLanes out = constants.outputGain * reverbMix (readA, readB, y, settings.reverbMix);
+        const FloatLanes out = constants.outputGain() * reverbMix (readA, readB, y, settings.reverbMix);
         float sum = 0.0f;
         for (int i = 0; i < numLanes; ++i)
             sum += out[i];
@@ -495,7 +479,7 @@ private:
     __attribute__ ((always_inline)) void reverb (FloatLanes y, FloatLanes& readA, FloatLanes& readB) noexcept
     {
         constexpr int32_t length = Voice::reverbLineLength;
-        const ReverbShape& shape = constants.reverb;
+        const ReverbShape shape = constants.reverbShape();
         if (sharedReverbPosition)
         {
             // Every voice writes at the same place (they were cleared and have

@@ -21,6 +21,7 @@
 // copies are shared): builtins and the C functions instead.
 
 #include "math/ScalarMath.h"
+#include "voice/BlockValues.h"
 #include "voice/SynthSettings.h"
 #include "voice/Voice.h"
 
@@ -49,6 +50,7 @@ struct ScalarOps
     static bool isEqual (float a, float b) noexcept { return a == b; }
     static bool either (bool a, bool b) noexcept { return a || b; }
     static bool any (bool mask) noexcept { return mask; }
+    static bool never() noexcept { return false; }
     static float abs (float x) noexcept { return __builtin_fabsf (x); }
 
     // `if (x > high) x = high; else if (x < low) x = low;`, bounds crossed or
@@ -260,6 +262,51 @@ Segment<Ops> releaseSegment (typename Ops::Value before, float coefficient) noex
     const auto ends = Ops::either (Ops::isBelow (released, 0.00005f), Ops::isEqual (released, before));
     return { Ops::choose (ends, 0.0f, released), ends };
 }
+
+// The contour's state machine: what each stage does to the level, with the
+// block's segment coefficients (BlockValues.h), and whether it ends there;
+// and the stage an ending stage moves on to. The scalar voice runs the rule
+// of its stage; the lanes run every stage's rule and each lane keeps its
+// own stage's. A stage number no stage has leaves the level as it is.
+template <typename Ops, typename Block>
+Segment<Ops> contourSegment (EnvelopeStage stage, typename Ops::Value level, const Block& block, float sustain) noexcept
+{
+    switch (stage)
+    {
+        case EnvelopeStage::idle:
+            return { Ops::splat (0.0f), Ops::never() };
+        case EnvelopeStage::attack:
+            return attackSegment<Ops> (level, block.attackCoefficient());
+        case EnvelopeStage::decay:
+            return decaySegment<Ops> (level, block.decayCoefficient(), sustain);
+        case EnvelopeStage::sustain:
+            return { Ops::splat (sustain), Ops::never() }; // a changed sustain applies at once
+        case EnvelopeStage::release:
+            return releaseSegment<Ops> (level, block.releaseCoefficient());
+    }
+    return { level, Ops::never() };
+}
+
+constexpr EnvelopeStage stageAfter (EnvelopeStage stage) noexcept
+{
+    switch (stage)
+    {
+        case EnvelopeStage::attack:
+            return EnvelopeStage::decay;
+        case EnvelopeStage::decay:
+            return EnvelopeStage::sustain;
+        case EnvelopeStage::release:
+            return EnvelopeStage::idle;
+        case EnvelopeStage::idle:
+        case EnvelopeStage::sustain:
+            break;
+    }
+    return stage; // ends only where a key or the sequencer moves it
+}
+
+// Every stage, in the order of their numbers.
+inline constexpr EnvelopeStage contourStages[] = { EnvelopeStage::idle, EnvelopeStage::attack, EnvelopeStage::decay,
+                                                   EnvelopeStage::sustain, EnvelopeStage::release };
 
 //==============================================================================
 // Pitches as MIDI note numbers, and their frequencies. The wheel bends by up

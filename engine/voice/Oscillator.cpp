@@ -13,9 +13,8 @@ float polyBlep (float t, float dt) noexcept
 float Oscillator::process (float frequency, int wave, float pulseWidth, bool* wrapped) noexcept
 {
     bool didWrap = false;
-    const float out =
-        oscillatorSample<ScalarOps> (phase, integrator, dcState, frequency, static_cast<float> (sampleRate),
-                                     static_cast<Wave> (wave), pulseWidth, didWrap);
+    const float out = oscillatorSample<ScalarOps> (phase, integrator, dcState, frequency, rate(),
+                                                   static_cast<Wave> (wave), pulseWidth, didWrap);
     if (wrapped != nullptr)
         *wrapped = didWrap;
     return out;

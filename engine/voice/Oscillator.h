@@ -20,6 +20,9 @@ struct Oscillator
     float integrator = 0.0f; // the triangle's state, never clamped
     float dcState = 0.0f;
 
+    // The rate as the float the increment divides by.
+    float rate() const noexcept { return static_cast<float> (sampleRate); }
+
     // One sample. When wrapped is not null it receives whether the phase
     // wrapped during this call.
     float process (float frequency, int wave, float pulseWidth, bool* wrapped) noexcept;

@@ -7,6 +7,10 @@
 namespace tesk
 {
 
+// The step sequencer's steps, and the shortest step it plays, in beats.
+inline constexpr int32_t numSteps = 16;
+inline constexpr float shortestStepBeats = 0.03125f;
+
 // The whole sound of one voice in the units the engine computes with. The
 // processor fills one of these per audio block from its 51 parameters, and
 // every factory preset stores one. Field order is the parameter order.
@@ -44,10 +48,10 @@ struct SynthSettings
     float output = -6.0f; // dB
     float glide = 0.0f;   // seconds
     bool seqEnable = false;
-    int32_t seqLength = 16;
+    int32_t seqLength = numSteps;
     float seqStepBeats = 0.25f; // beats per step
     float seqGate = 0.62f;
-    int32_t steps[16] = {}; // semitone offset per step
+    int32_t steps[numSteps] = {}; // semitone offset per step
 };
 
 static_assert (std::is_trivially_copyable_v<SynthSettings>);

@@ -1,6 +1,7 @@
 #include "voice/Voice.h"
 
 #include "math/ScalarMath.h"
+#include "voice/BlockValues.h"
 #include "voice/Formulas.h"
 
 #include <cmath>
@@ -18,127 +19,6 @@ bool isUsableRate (double rate) noexcept
     return std::isfinite (rate) && rate >= 1.0;
 }
 } // namespace
-
-float smoothingCoefficient (float seconds, double rate) noexcept
-{
-    const double floored = static_cast<double> (seconds) > 0.0001 ? static_cast<double> (seconds) : 0.0001;
-    const float x = static_cast<float> (floored * rate);
-    return 1.0f - math::exp (-1.0f / x);
-}
-
-float glideCoefficient (float seconds, double rate) noexcept
-{
-    return seconds > 0.0001f ? smoothingCoefficient (seconds, rate) : 1.0f;
-}
-
-float driftFastStep (float rate) noexcept
-{
-    return driftFastHz / rate;
-}
-
-float driftSlowStep (float rate) noexcept
-{
-    return driftSlowHz / rate;
-}
-
-float driftDepth (float drift) noexcept
-{
-    return drift * 0.065f;
-}
-
-Wave lfoWave (float lfoShape) noexcept
-{
-    return lfoShape < 0.5f ? Wave::triangle : Wave::square;
-}
-
-float sampleHoldStep (float sampleHoldRate, float rate) noexcept
-{
-    return sampleHoldRate / rate;
-}
-
-float mixerGain (float drive) noexcept
-{
-    return drive * 3.5f + 1.0f;
-}
-
-float highestCutoff (double filterRate) noexcept
-{
-    return static_cast<float> (filterRate * 0.44);
-}
-
-float resonanceFeedback (float resonance) noexcept
-{
-    const float clamped = resonance < 0.0f ? 0.0f : (resonance > 1.05f ? 1.05f : resonance);
-    return clamped * 4.15f;
-}
-
-float highPassCoefficient (float cutoffHz, float rate) noexcept
-{
-    return math::exp (cutoffHz * -twoPi / rate);
-}
-
-ReverbShape reverbShape (float size) noexcept
-{
-    return { static_cast<int32_t> (static_cast<double> (size) * 12100.0 + 1700.0),
-             static_cast<int32_t> (static_cast<double> (size) * 13700.0 + 2137.0), size * 0.34f + 0.55f,
-             size * 0.32f + 0.52f };
-}
-
-float outputGain (float outputDb) noexcept
-{
-    return math::pow (10.0f, outputDb / 20.0f);
-}
-
-SequencerTiming sequencerTiming (const SynthSettings& settings, double sampleRate, double bpm) noexcept
-{
-    const float beats = settings.seqStepBeats < 0.03125f ? 0.03125f : settings.seqStepBeats;
-    const int32_t length = settings.seqLength < 1 ? 1 : (settings.seqLength > 16 ? 16 : settings.seqLength);
-    const double stepLength = static_cast<double> (beats) * (sampleRate * 60.0) / bpm;
-    return { length, stepLength, static_cast<double> (length) * stepLength };
-}
-
-float Envelope::advance (const SynthSettings& s) noexcept
-{
-    switch (stage)
-    {
-        case EnvelopeStage::idle:
-            level = 0.0f;
-            break;
-
-        case EnvelopeStage::attack:
-        {
-            const auto attack = attackSegment<ScalarOps> (level, smoothingCoefficient (s.attack, sampleRate));
-            level = attack.level;
-            if (attack.ends)
-                stage = EnvelopeStage::decay;
-            break;
-        }
-
-        case EnvelopeStage::decay:
-        {
-            const auto decay = decaySegment<ScalarOps> (level, smoothingCoefficient (s.decay, sampleRate), s.sustain);
-            level = decay.level;
-            if (decay.ends)
-                stage = EnvelopeStage::sustain;
-            break;
-        }
-
-        case EnvelopeStage::sustain:
-            level = s.sustain;
-            break;
-
-        case EnvelopeStage::release:
-        {
-            const auto release = releaseSegment<ScalarOps> (level, smoothingCoefficient (s.release, sampleRate));
-            level = release.level;
-            if (release.ends)
-                stage = EnvelopeStage::idle;
-            break;
-        }
-    }
-
-    return level;
-}
 
 Voice::Voice() noexcept = default;
 
@@ -188,7 +68,7 @@ void Voice::noteOn (int note, float noteVelocity) noexcept
     seqStep = -1;
 
     targetPitch = baseNote = static_cast<float> (note);
-    if (wasIdle || ! (settings.glide > 0.0001f))
+    if (wasIdle || ! (settings.glide > glideThreshold))
         pitch = targetPitch;
 
     // The attack rises from wherever the level is, so a retriggered voice
@@ -242,36 +122,40 @@ uint32_t Voice::nextRandom() noexcept
 float Voice::renderSample() noexcept
 {
     const SynthSettings& s = settings;
-    const float rate = static_cast<float> (sampleRate);
+    const BlockValuesNow block { *this };
 
     // 1. Sequencer: runs only while a key holds the voice.
     if (s.seqEnable && gate)
         sequencerSample (seqPosition, seqStep, envelope.stage, stepGate, targetPitch, baseNote, s,
-                         sequencerTiming (s, sampleRate, bpm));
+                         block.sequencerTiming());
 
     // 2. Glide.
-    pitch = glide (pitch, targetPitch, glideCoefficient (s.glide, sampleRate));
+    pitch = glide (pitch, targetPitch, block.glideCoefficient());
 
     // 3. Two slow sines at unrelated rates make the analogue-style drift.
-    driftPhaseFast = advancePhase<ScalarOps> (driftPhaseFast, driftFastStep (rate));
-    driftPhaseSlow = advancePhase<ScalarOps> (driftPhaseSlow, driftSlowStep (rate));
+    driftPhaseFast = advancePhase<ScalarOps> (driftPhaseFast, block.driftFastStep());
+    driftPhaseSlow = advancePhase<ScalarOps> (driftPhaseSlow, block.driftSlowStep());
     const float drift = driftOf (math::sin (driftArgument (driftPhaseSlow)), math::sin (driftArgument (driftPhaseFast)),
-                                 driftDepth (s.drift));
+                                 block.driftDepth());
 
     // 4. LFO; its rate input sees only the held random value and velocity.
     const float rateMod = modulationSum (static_cast<int> (ModDestination::lfoRate), 0.0f, 0.0f, sampleHoldValue, 0.0f);
     const float lfoRate = lfoRateOf<ScalarOps> (lfoModulationFactor<ScalarOps> (rateMod), s.lfoRate);
-    const float lfoOut = lfo.process (lfoRate, static_cast<int> (lfoWave (s.lfoShape)), 0.5f, nullptr);
+    const float lfoOut = lfo.process (lfoRate, static_cast<int> (block.lfoWave()), 0.5f, nullptr);
 
     // 5. Sample-and-hold.
     bool hold = false;
-    sampleHoldPhase = advancePhase<ScalarOps> (sampleHoldPhase, sampleHoldStep (s.sampleHoldRate, rate), hold);
+    sampleHoldPhase = advancePhase<ScalarOps> (sampleHoldPhase, block.sampleHoldStep(), hold);
     if (hold)
         sampleHoldValue = ScalarOps::bipolar (nextRandom());
     const float sampleHold = sampleHoldValue;
 
-    // 6. Envelope.
-    const float env = envelope.advance (s);
+    // 6. Envelope: its stage's segment; where the segment ends, the next stage.
+    const auto segment = contourSegment<ScalarOps> (envelope.stage, envelope.level, block, s.sustain);
+    envelope.level = segment.level;
+    if (segment.ends)
+        envelope.stage = stageAfter (envelope.stage);
+    const float env = envelope.level;
 
     // 7. Pitches as MIDI note numbers.
     const float bend = bendSemitones (pitchBend);
@@ -302,14 +186,13 @@ float Voice::renderSample() noexcept
 
     // 11. Noise and the saturating mixer.
     const float noise = ScalarOps::bipolar (nextRandom());
-    const float mix = mixerOutput<ScalarOps> (out1, out2, subValue, noise, s, mixerGain (s.mixerDrive));
+    const float mix = mixerOutput<ScalarOps> (out1, out2, subValue, noise, s, block.mixerGain());
 
     // 12. Four-stage transistor-style ladder.
     const float cutoffMod = modulationSum (static_cast<int> (ModDestination::cutoff), lfoOut, env, sampleHold, out2);
-    const float openness =
-        ladderOpenness<ScalarOps> (cutoffOctaves (cutoffMod, pitch, env, s), s.cutoff,
-                                   highestCutoff (filter.sampleRate), static_cast<float> (filter.sampleRate));
-    float x = math::tanh (ladderInput (mix, resonanceFeedback (s.resonance), filter.stages[3]));
+    const float openness = ladderOpenness<ScalarOps> (cutoffOctaves (cutoffMod, pitch, env, s), s.cutoff,
+                                                      block.highestCutoff(), block.filterRate());
+    float x = math::tanh (ladderInput (mix, block.resonanceFeedback(), filter.stages[LadderFilter::lastStage]));
     for (float& stage : filter.stages)
     {
         const float previous = stage;
@@ -320,15 +203,15 @@ float Voice::renderSample() noexcept
     // 13. VCA.
     const float vcaGain = amplifierGain<ScalarOps> (
         modulationSum (static_cast<int> (ModDestination::vca), lfoOut, env, sampleHold, out2));
-    const float amp = amplifierOutput<ScalarOps> (filter.stages[3], env, velocity, vcaGain);
+    const float amp = amplifierOutput<ScalarOps> (filter.stages[LadderFilter::lastStage], env, velocity, vcaGain);
 
     // 14. One-pole, one-zero high-pass.
-    const float y = highPass (amp, hpfPrevInput, hpfOutput, highPassCoefficient (s.hpf, rate));
+    const float y = highPass (amp, hpfPrevInput, hpfOutput, block.highPassCoefficient());
     hpfPrevInput = amp;
     hpfOutput = y;
 
     // 15. Two cross-fed delay lines.
-    const ReverbShape shape = reverbShape (s.reverbSize);
+    const ReverbShape shape = block.reverbShape();
     const int32_t w = reverbWritePos;
     const float readA = reverbBuffer[0][reverbReadIndex<reverbLineLength> (w, shape.tap1)];
     const float readB = reverbBuffer[1][reverbReadIndex<reverbLineLength> (w, shape.tap2)];
@@ -337,7 +220,7 @@ float Voice::renderSample() noexcept
     reverbWritePos = nextReverbPosition<reverbLineLength> (w);
 
     // 16. Output gain in dB.
-    return outputGain (s.output) * reverbMix (readA, readB, y, s.reverbMix);
+    return block.outputGain() * reverbMix (readA, readB, y, s.reverbMix);
 }
 
 } // namespace tesk

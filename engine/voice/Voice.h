@@ -59,76 +59,24 @@ enum class EnvelopeStage : int32_t
     release = 4
 };
 
-// What the voice derives from its settings and rates, the same for every
-// sample of a block: the scalar voice computes these at each sample, the
-// lanes once per run, both through these functions (defined in the baseline
-// compilation).
+// Glide times at or below this many seconds are no glide.
+inline constexpr float glideThreshold = 0.0001f;
 
-// One-pole smoothing coefficient 1 - e^(-1/x) for a time constant in seconds,
-// with x formed in double and narrowed to float: the contour's segments and
-// the glide.
-float smoothingCoefficient (float seconds, double rate) noexcept;
-
-// The glide's coefficient; 1 (no glide) for a glide time of 0.1 ms or less.
-float glideCoefficient (float seconds, double rate) noexcept;
-
-// The steps of the drift's two phases, and the drift's depth in semitones.
-float driftFastStep (float rate) noexcept;
-float driftSlowStep (float rate) noexcept;
-float driftDepth (float drift) noexcept;
-
-// The LFO's wave for its shape setting: below 0.5 the triangle, else the square.
-Wave lfoWave (float lfoShape) noexcept;
-
-// The step of the sample-and-hold's phase.
-float sampleHoldStep (float sampleHoldRate, float rate) noexcept;
-
-// The mixer's gain into its tanh.
-float mixerGain (float drive) noexcept;
-
-// The ladder's highest cutoff, and the resonance's feedback factor.
-float highestCutoff (double filterRate) noexcept;
-float resonanceFeedback (float resonance) noexcept;
-
-// The high-pass's coefficient.
-float highPassCoefficient (float cutoffHz, float rate) noexcept;
-
-// The reverb's two delay taps (sample counts, the same at every rate) and
-// feedback factors, from its size.
-struct ReverbShape
-{
-    int32_t tap1, tap2;
-    float feedbackA, feedbackB;
-};
-ReverbShape reverbShape (float size) noexcept;
-
-// The output's gain from its setting in dB.
-float outputGain (float outputDb) noexcept;
-
-// The step sequencer's length in steps and its step and pass lengths in
-// samples at this tempo.
-struct SequencerTiming
-{
-    int32_t length;
-    double stepLength, passLength;
-};
-SequencerTiming sequencerTiming (const SynthSettings& settings, double sampleRate, double bpm) noexcept;
-
+// The contour; how its stages move the level is voice/Formulas.h.
 struct Envelope
 {
     EnvelopeStage stage = EnvelopeStage::idle;
     double sampleRate = 48000.0;
     float level = 0.0f; // 0..1, also the ENV modulation output
-
-    // Advances the contour by one sample with the segment times and sustain
-    // level of the settings, and returns the new level.
-    float advance (const SynthSettings& settings) noexcept;
 };
 
 struct LadderFilter
 {
+    static constexpr int numStages = 4;
+    static constexpr int lastStage = numStages - 1; // the output and the resonance tap
+
     double sampleRate = 48000.0; // the host rate, not floored like the voice's own
-    float stages[4] = {};        // stages[3] is the output and the resonance tap
+    float stages[numStages] = {};
 };
 
 struct Voice

@@ -1,0 +1,85 @@
+#pragma once
+
+// What the voice derives from its settings and rates alone: values that stay
+// the same for every sample of a block (the processor writes the settings at
+// a block's start). Each is one function of the voice (BlockValues.cpp), and
+// TESK_BLOCK_VALUES below is their one list:
+// - the scalar voice reads them through BlockValuesNow, which calls each
+//   function where its value is read, at every sample (a test may change a
+//   voice's settings between any two);
+// - the lanes compute each once per run, into their run constants, which are
+//   made from the same list (lanes/Step.h) and read the same way.
+// A value added to the list and defined once reaches both renderers; a
+// renderer that reads one the list lacks does not compile.
+
+#include "voice/SynthSettings.h"
+#include "voice/Voice.h"
+
+#include <cstdint>
+
+namespace tesk
+{
+
+// The reverb's two delay taps (sample counts, the same at every rate) and
+// feedback factors.
+struct ReverbShape
+{
+    int32_t tap1, tap2;
+    float feedbackA, feedbackB;
+};
+
+// The step sequencer's length in steps and its step and pass lengths in
+// samples.
+struct SequencerTiming
+{
+    int32_t length;
+    double stepLength, passLength;
+};
+
+// Every value the voice derives per block: its type and name.
+#define TESK_BLOCK_VALUES(VALUE)                                                                                       \
+ VALUE (float, rate)     /* the voice's rate, as the float its divisions take */                                       \
+ VALUE (float, vco1Rate) /* each oscillator's rate, as the float it divides by */                                      \
+ VALUE (float, vco2Rate)                                                                                               \
+ VALUE (float, lfoSampleRate)                                                                                          \
+ VALUE (float, filterRate)        /* the ladder's rate (the host's, not floored), as a float */                        \
+ VALUE (float, attackCoefficient) /* the contour's segments' smoothing coefficients */                                 \
+ VALUE (float, decayCoefficient)                                                                                       \
+ VALUE (float, releaseCoefficient)                                                                                     \
+ VALUE (float, glideCoefficient) /* 1 (no glide) for a glide time of glideThreshold or less */                         \
+ VALUE (float, driftFastStep)    /* the steps of the drift's two phases */                                             \
+ VALUE (float, driftSlowStep)                                                                                          \
+ VALUE (float, driftDepth)        /* in semitones */                                                                   \
+ VALUE (Wave, lfoWave)            /* the triangle below a shape of 0.5, else the square */                             \
+ VALUE (float, sampleHoldStep)    /* the step of the sample-and-hold's phase */                                        \
+ VALUE (float, mixerGain)         /* into the mixer's tanh */                                                          \
+ VALUE (float, highestCutoff)     /* the ladder's highest cutoff in Hz */                                              \
+ VALUE (float, resonanceFeedback) /* the factor of the last stage fed back into the ladder */                          \
+ VALUE (float, highPassCoefficient)                                                                                    \
+ VALUE (ReverbShape, reverbShape)                                                                                      \
+ VALUE (float, outputGain) /* from the output setting in dB */                                                         \
+ VALUE (SequencerTiming, sequencerTiming)
+
+namespace blockValues
+{
+#define TESK_DECLARE_BLOCK_VALUE(Type, name) Type name (const Voice& voice) noexcept;
+TESK_BLOCK_VALUES (TESK_DECLARE_BLOCK_VALUE)
+#undef TESK_DECLARE_BLOCK_VALUE
+} // namespace blockValues
+
+// The block's values as the scalar voice reads them: each computed from the
+// voice where it is read.
+struct BlockValuesNow
+{
+    const Voice& voice;
+
+#define TESK_BLOCK_VALUE_NOW(Type, name)                                                                               \
+ Type name() const noexcept                                                                                            \
+ {                                                                                                                     \
+  return blockValues::name (voice);                                                                                    \
+ }
+    TESK_BLOCK_VALUES (TESK_BLOCK_VALUE_NOW)
+#undef TESK_BLOCK_VALUE_NOW
+};
+
+} // namespace tesk
