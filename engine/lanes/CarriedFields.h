@@ -33,7 +33,7 @@
  FIELD (UintLanes, rngState, rngState)                                                                                 \
  FIELD (PerLane<double>, seqPosition, seqPosition)                                                                     \
  FIELD (PerLane<int32_t>, seqStep, seqStep)                                                                            \
- FIELD (PerLane<int32_t>, reverbWritePos, reverbWritePos)
+ FIELD (IntLanes, reverbWritePos, reverbWritePos)
 
 // What a run takes from the first of its eight voices alone: the voices must
 // agree on all of it, and on the cables in use (cables[0 .. numCables)), or

@@ -75,6 +75,15 @@ inline void fromLane (const IntLanes& lanes, int i, bool& value) noexcept
     value = lanes[i] != 0;
 }
 
+inline void toLane (IntLanes& lanes, int i, int32_t value) noexcept
+{
+    lanes[i] = value;
+}
+inline void fromLane (const IntLanes& lanes, int i, int32_t& value) noexcept
+{
+    value = lanes[i];
+}
+
 inline void toLane (IntLanes& lanes, int i, EnvelopeStage value) noexcept
 {
     lanes[i] = static_cast<int32_t> (value);

@@ -43,27 +43,17 @@ struct InputCables
     float depth[maxCables] = {};
 };
 
-// The five outputs' values at one sample.
-struct ModSources
-{
-    FloatLanes lfo, envelope, sampleHold, vco2, velocity;
-};
-
 // Voice::modulationSum for eight voices: the same terms added in list order
 // from 0, then clamped.
 __attribute__ ((always_inline)) inline FloatLanes modulationSum (const InputCables& in, float attenuverter,
-                                                                 const ModSources& sources) noexcept
+                                                                 const JackValues<FloatLanes>& jacks) noexcept
 {
     if (in.count == 0)
         return FloatLanes {}; // the clamp of an empty sum, +0
 
     FloatLanes sum {};
     for (int32_t i = 0; i < in.count; ++i)
-    {
-        const FloatLanes source = modulationSource (in.source[i], sources.lfo, sources.envelope, sources.sampleHold,
-                                                    sources.vco2, sources.velocity);
-        sum += cableTerm (source, in.depth[i], attenuverter);
-    }
+        sum += cableTerm (jackValue (in.source[i], jacks), in.depth[i], attenuverter);
     return clampModulation<LaneOps> (sum);
 }
 
@@ -128,8 +118,8 @@ public:
         lanes.load (voices);
         for (int i = 0; i < numLanes; ++i)
         {
-            linesA[i] = voices[i]->reverbBuffer[0];
-            linesB[i] = voices[i]->reverbBuffer[1];
+            reverbLines.lines[0][i] = voices[i]->reverbBuffer[0];
+            reverbLines.lines[1][i] = voices[i]->reverbBuffer[1];
             sharedReverbPosition = sharedReverbPosition && lanes.reverbWritePos[i] == lanes.reverbWritePos[0];
         }
         reverbPosition = lanes.reverbWritePos[0];
@@ -199,8 +189,7 @@ public:
         sums[count - 1] = output (amplifier (previous));
 
         if (sharedReverbPosition)
-            for (int32_t& position : lanes.reverbWritePos)
-                position = reverbPosition;
+            lanes.reverbWritePos = IntLanes {} + reverbPosition;
         lanes.store (voices);
     }
 
@@ -212,9 +201,11 @@ private:
         FloatLanes vco1Frequency {}, vco2Frequency {}, vco1 {}, vco2 {};
         FloatLanes mix {}, openness {}, vcaGain {};
 
-        ModSources sources (const VoiceLanes& lanes, FloatLanes vco2Source) const noexcept
+        // The sources as this sample's front leaves them, for the inputs read
+        // from section 7 on (voice/Formulas.h: jackValuesInto).
+        SourcesNow<FloatLanes> sourcesNow (const VoiceLanes& lanes) const noexcept
         {
-            return { lfo, envelope, sampleHold, vco2Source, lanes.velocity };
+            return { lfo, envelope, sampleHold, vco1, vco2, lanes.velocity };
         }
     };
 
@@ -330,14 +321,22 @@ private:
         }
     }
 
-    // 4. LFO; its rate input sees only the held random value and velocity.
+    // The modulation arriving at an input, with what the sources carry into it.
+    __attribute__ ((always_inline)) FloatLanes modulationInto (ModDestination input,
+                                                               const SourcesNow<FloatLanes>& now) const noexcept
+    {
+        return modulationSum (constants.input (input), settings.attenuverter, jackValuesInto (input, now));
+    }
+
+    // 4. LFO; its rate input is read before the LFO, the contour and the
+    // oscillators run, and before the sample-and-hold clocks.
     __attribute__ ((always_inline)) void lfo (Front& front) noexcept
     {
         FloatLanes factor = broadcast (1.0f);
         if (lfoRateModulated)
             factor = lfoModulationFactor<LaneOps> (
-                modulationSum (constants.input (ModDestination::lfoRate), settings.attenuverter,
-                               { FloatLanes {}, FloatLanes {}, lanes.sampleHoldValue, FloatLanes {}, lanes.velocity }));
+                modulationInto (ModDestination::lfoRate, { FloatLanes {}, FloatLanes {}, lanes.sampleHoldValue,
+                                                           FloatLanes {}, FloatLanes {}, lanes.velocity }));
         IntLanes wrapped;
         front.lfo = lanes.lfo.process (lfoRateOf<LaneOps> (factor, settings.lfoRate), constants.lfoSampleRate(),
                                        constants.lfoWave(), broadcast (0.5f), wrapped);
@@ -367,37 +366,30 @@ private:
     // 7. Pitches as MIDI note numbers.
     __attribute__ ((always_inline)) void pitches (Front& front) noexcept
     {
-        const ModSources sources = front.sources (lanes, FloatLanes {});
+        const SourcesNow<FloatLanes> now = front.sourcesNow (lanes);
         const FloatLanes bend = bendSemitones (lanes.pitchBend);
-        const FloatLanes note1 =
-            vco1Note (modulationSum (constants.input (ModDestination::vco1Pitch), settings.attenuverter, sources), bend,
-                      lanes.pitch, settings.osc1Semitones, front.drift);
-        const FloatLanes note2 =
-            vco2Note (modulationSum (constants.input (ModDestination::vco2Pitch), settings.attenuverter, sources), bend,
-                      lanes.pitch, settings.osc2Semitones, settings.osc2Tune, front.drift);
+        const FloatLanes note1 = vco1Note (modulationInto (ModDestination::vco1Pitch, now), bend, lanes.pitch,
+                                           settings.osc1Semitones, front.drift);
+        const FloatLanes note2 = vco2Note (modulationInto (ModDestination::vco2Pitch, now), bend, lanes.pitch,
+                                           settings.osc2Semitones, settings.osc2Tune, front.drift);
         front.vco1Frequency = noteFrequency<LaneOps> (note1);
         front.vco2Frequency = noteFrequency<LaneOps> (note2);
     }
 
     // 8. VCO 1, whose wrap drives hard sync and the sub-oscillator, and
-    // 9. VCO 2; the VCO 2 jack carries VCO 1 into PWM 2. Returns where VCO 1
-    // wrapped.
+    // 9. VCO 2. Returns where VCO 1 wrapped.
     __attribute__ ((always_inline)) IntLanes oscillators (Front& front) noexcept
     {
         IntLanes vco1Wrapped;
         const FloatLanes width1 =
-            modulatedWidth (modulationSum (constants.input (ModDestination::pwm1), settings.attenuverter,
-                                           front.sources (lanes, FloatLanes {})),
-                            settings.pulseWidth1);
+            modulatedWidth (modulationInto (ModDestination::pwm1, front.sourcesNow (lanes)), settings.pulseWidth1);
         front.vco1 = lanes.osc1.process (front.vco1Frequency, constants.vco1Rate(),
                                          static_cast<Wave> (settings.osc1Wave), width1, vco1Wrapped);
         if (settings.hardSync)
             hardSync<LaneOps> (vco1Wrapped, lanes.osc2.phase, lanes.osc2.integrator);
 
         const FloatLanes width2 =
-            modulatedWidth (modulationSum (constants.input (ModDestination::pwm2), settings.attenuverter,
-                                           front.sources (lanes, front.vco1)),
-                            settings.pulseWidth2);
+            modulatedWidth (modulationInto (ModDestination::pwm2, front.sourcesNow (lanes)), settings.pulseWidth2);
         IntLanes vco2Wrapped;
         front.vco2 = lanes.osc2.process (front.vco2Frequency, constants.vco2Rate(),
                                          static_cast<Wave> (settings.osc2Wave), width2, vco2Wrapped);
@@ -420,10 +412,8 @@ private:
     // nothing modulating the cutoff: then the last sample's serves.
     __attribute__ ((always_inline)) void ladderCoefficient (Front& front) noexcept
     {
-        const FloatLanes octaves =
-            cutoffOctaves (modulationSum (constants.input (ModDestination::cutoff), settings.attenuverter,
-                                          front.sources (lanes, front.vco2)),
-                           lanes.pitch, front.envelope, settings);
+        const FloatLanes octaves = cutoffOctaves (modulationInto (ModDestination::cutoff, front.sourcesNow (lanes)),
+                                                  lanes.pitch, front.envelope, settings);
         if (! (lastCutoff.known && allLanes (isEqual (bitsOf (octaves), bitsOf (lastCutoff.octaves)))))
             lastCutoff = { true, octaves,
                            ladderOpenness<LaneOps> (octaves, settings.cutoff, constants.highestCutoff(),
@@ -445,8 +435,7 @@ private:
     // 13. The VCA's gain, before the ladder.
     __attribute__ ((always_inline)) void vcaGain (Front& front) noexcept
     {
-        front.vcaGain = amplifierGain<LaneOps> (modulationSum (
-            constants.input (ModDestination::vca), settings.attenuverter, front.sources (lanes, front.vco2)));
+        front.vcaGain = amplifierGain<LaneOps> (modulationInto (ModDestination::vca, front.sourcesNow (lanes)));
     }
 
     // 13. The VCA, after the ladder.
@@ -465,65 +454,64 @@ private:
         lanes.hpfOutput = y;
 
         // 15. Reverb: each voice's own lines, read and written in place.
-        FloatLanes readA, readB;
-        reverb (y, readA, readB);
+        const ReverbReads<FloatLanes> reads = reverb (y);
 
         // 16. Output gain, and the sum over the voices in their order.
-        const FloatLanes out = constants.outputGain() * reverbMix (readA, readB, y, settings.reverbMix);
+        const FloatLanes out = constants.outputGain() * reverbMix (reads.lineA, reads.lineB, y, settings.reverbMix);
         float sum = 0.0f;
         for (int i = 0; i < numLanes; ++i)
             sum += out[i];
         return sum;
     }
 
-    __attribute__ ((always_inline)) void reverb (FloatLanes y, FloatLanes& readA, FloatLanes& readB) noexcept
+    // The eight voices' reverb lines, side by side.
+    struct ReverbLanes
     {
-        constexpr int32_t length = Voice::reverbLineLength;
-        const ReverbShape shape = constants.reverbShape();
-        if (sharedReverbPosition)
+        float* lines[2][numLanes];
+
+        // At one index of every voice's line.
+        FloatLanes read (int line, int32_t index) const noexcept
         {
-            // Every voice writes at the same place (they were cleared and have
-            // run together since): one set of indices serves all eight.
-            const int32_t w = reverbPosition;
-            const int32_t tapA = reverbReadIndex<length> (w, shape.tap1);
-            const int32_t tapB = reverbReadIndex<length> (w, shape.tap2);
-            float a[numLanes], b[numLanes];
+            float values[numLanes];
             for (int i = 0; i < numLanes; ++i)
-            {
-                a[i] = linesA[i][tapA];
-                b[i] = linesB[i][tapB];
-            }
-            std::memcpy (&readA, a, sizeof (readA));
-            std::memcpy (&readB, b, sizeof (readB));
-            const FloatLanes writeA = reverbLineA (readB, y, shape);
-            const FloatLanes writeB = reverbLineB (readA, y, shape);
-            std::memcpy (a, &writeA, sizeof (a));
-            std::memcpy (b, &writeB, sizeof (b));
-            for (int i = 0; i < numLanes; ++i)
-            {
-                linesA[i][w] = a[i];
-                linesB[i][w] = b[i];
-            }
-            reverbPosition = nextReverbPosition<length> (w);
-            return;
+                values[i] = lines[line][i][index];
+            FloatLanes read;
+            std::memcpy (&read, values, sizeof (read));
+            return read;
         }
 
-        // Voices that write at different places, lane by lane.
-        for (int i = 0; i < numLanes; ++i)
+        void write (int line, int32_t index, FloatLanes value) noexcept
         {
-            const int32_t w = lanes.reverbWritePos[i];
-            readA[i] = linesA[i][reverbReadIndex<length> (w, shape.tap1)];
-            readB[i] = linesB[i][reverbReadIndex<length> (w, shape.tap2)];
+            float values[numLanes];
+            std::memcpy (values, &value, sizeof (values));
+            for (int i = 0; i < numLanes; ++i)
+                lines[line][i][index] = values[i];
         }
-        const FloatLanes writeA = reverbLineA (readB, y, shape);
-        const FloatLanes writeB = reverbLineB (readA, y, shape);
-        for (int i = 0; i < numLanes; ++i)
+
+        // At each voice's own index.
+        FloatLanes read (int line, IntLanes index) const noexcept
         {
-            const int32_t w = lanes.reverbWritePos[i];
-            linesA[i][w] = writeA[i];
-            linesB[i][w] = writeB[i];
-            lanes.reverbWritePos[i] = nextReverbPosition<length> (w);
+            FloatLanes read;
+            for (int i = 0; i < numLanes; ++i)
+                read[i] = lines[line][i][index[i]];
+            return read;
         }
+
+        void write (int line, IntLanes index, FloatLanes value) noexcept
+        {
+            for (int i = 0; i < numLanes; ++i)
+                lines[line][i][index[i]] = value[i];
+        }
+    };
+
+    __attribute__ ((always_inline)) ReverbReads<FloatLanes> reverb (FloatLanes y) noexcept
+    {
+        constexpr int32_t length = Voice::reverbLineLength;
+        // Voices cleared together and run together since write at the same
+        // place: then one set of indices serves all eight.
+        if (sharedReverbPosition)
+            return reverbSample<length> (reverbLines, reverbPosition, y, constants.reverbShape());
+        return reverbSample<length> (reverbLines, lanes.reverbWritePos, y, constants.reverbShape());
     }
 
     Voice* const (&voices)[numLanes];
@@ -539,8 +527,7 @@ private:
         FloatLanes octaves {}, openness {};
     } lastCutoff;
     int frontRemaining = 0; // samples whose front is yet to come
-    float* linesA[numLanes];
-    float* linesB[numLanes];
+    ReverbLanes reverbLines;
     bool sharedReverbPosition = true;
     int32_t reverbPosition = 0;
 };

@@ -94,35 +94,75 @@ Bits xorshift (Bits x) noexcept
 }
 
 //==============================================================================
-// Modulation. A cable of a depth that is not finite is not heard. What an
-// output jack carries (a jack number no output has carries 0), one cable's
-// contribution, and the clamp of an input's sum, in which a NaN (inf - inf)
-// counts as no modulation.
+// Modulation. A cable of a depth that is not finite is not heard.
 inline bool isHeard (const Cable& cable) noexcept
 {
     return __builtin_isfinite (cable.depth);
 }
 
+// The sources as they stand at the point of a sample where an input is read
+// (0 for those that have not run yet).
 template <typename Value>
-Value modulationSource (int32_t source, Value lfo, Value envelope, Value sampleHold, Value vco2,
-                        Value velocity) noexcept
+struct SourcesNow
+{
+    Value lfo, envelope, sampleHold, vco1, vco2, velocity;
+};
+
+// What the five output jacks carry into one input, in the order of ModSource.
+template <typename Value>
+struct JackValues
+{
+    Value lfo, envelope, sampleHold, vco2, velocity;
+};
+
+// The patch field's routing: what each input hears of the sources. LFO RATE
+// is read before the LFO, the contour and the oscillators run (section 4),
+// so it hears the held random value and velocity alone; the other inputs
+// hear the LFO, the contour, the held value and velocity, and the VCO 2 jack
+// carries nothing into the pitches and PWM 1, VCO 1 into PWM 2, and VCO 2
+// into CUTOFF and VCA.
+template <typename Value>
+JackValues<Value> jackValuesInto (ModDestination input, const SourcesNow<Value>& now) noexcept
+{
+    switch (input)
+    {
+        case ModDestination::lfoRate:
+            return { Value {}, Value {}, now.sampleHold, Value {}, now.velocity };
+        case ModDestination::vco1Pitch:
+        case ModDestination::vco2Pitch:
+        case ModDestination::pwm1:
+            return { now.lfo, now.envelope, now.sampleHold, Value {}, now.velocity };
+        case ModDestination::pwm2:
+            return { now.lfo, now.envelope, now.sampleHold, now.vco1, now.velocity };
+        case ModDestination::cutoff:
+        case ModDestination::vca:
+            return { now.lfo, now.envelope, now.sampleHold, now.vco2, now.velocity };
+    }
+    return { Value {}, Value {}, Value {}, Value {}, Value {} }; // an input no jack has hears nothing
+}
+
+// What output jack `source` carries; a jack number no output has carries 0.
+template <typename Value>
+Value jackValue (int32_t source, const JackValues<Value>& jacks) noexcept
 {
     switch (static_cast<ModSource> (source))
     {
         case ModSource::lfo:
-            return lfo;
+            return jacks.lfo;
         case ModSource::env:
-            return envelope;
+            return jacks.envelope;
         case ModSource::sampleHold:
-            return sampleHold;
+            return jacks.sampleHold;
         case ModSource::vco2:
-            return vco2;
+            return jacks.vco2;
         case ModSource::velocity:
-            return velocity;
+            return jacks.velocity;
     }
     return Value {};
 }
 
+// One cable's contribution, and the clamp of an input's sum, in which a NaN
+// (inf - inf) counts as no modulation.
 template <typename Value>
 Value cableTerm (Value source, float depth, float attenuverter) noexcept
 {
@@ -512,17 +552,41 @@ Value reverbMix (Value readA, Value readB, Value dry, float mix) noexcept
 }
 
 // Where a line is read, `tap` samples behind the write position, and where
-// it is written next; the mask keeps every index inside the line.
-template <int lineLength>
-int32_t reverbReadIndex (int32_t writePosition, int32_t tap) noexcept
+// it is written next; the mask keeps every index inside the line. A
+// position is one voice's, or one per lane.
+template <int lineLength, typename Position>
+Position reverbReadIndex (Position writePosition, int32_t tap) noexcept
 {
     return (writePosition - tap + lineLength) & (lineLength - 1);
 }
 
-template <int lineLength>
-int32_t nextReverbPosition (int32_t writePosition) noexcept
+template <int lineLength, typename Position>
+Position nextReverbPosition (Position writePosition) noexcept
 {
     return (writePosition + 1) & (lineLength - 1);
+}
+
+template <typename Value>
+struct ReverbReads
+{
+    Value lineA, lineB;
+};
+
+// One sample of the reverb's lines: each is read `tap` samples behind the
+// write position, then both are written there, each with the other's echo
+// and the dry signal, and the position moves on. `Lines` is where a renderer
+// keeps its lines (line 0 is A, line 1 is B), read and written at an index
+// of `position`'s kind: one voice's, or eight voices' side by side.
+template <int lineLength, typename Lines, typename Position, typename Value>
+ReverbReads<Value> reverbSample (Lines& lines, Position& position, Value dry, const ReverbShape& shape) noexcept
+{
+    const Position w = position;
+    const Value readA = lines.read (0, reverbReadIndex<lineLength> (w, shape.tap1));
+    const Value readB = lines.read (1, reverbReadIndex<lineLength> (w, shape.tap2));
+    lines.write (0, w, reverbLineA (readB, dry, shape));
+    lines.write (1, w, reverbLineB (readA, dry, shape));
+    position = nextReverbPosition<lineLength> (w);
+    return { readA, readB };
 }
 
 } // namespace

@@ -98,6 +98,7 @@ void Voice::setCables (const std::vector<Cable>& list) noexcept
 
 float Voice::modulationSum (int destination, float lfoIn, float envIn, float sampleHoldIn, float vco2In) const noexcept
 {
+    const JackValues<float> jacks { lfoIn, envIn, sampleHoldIn, vco2In, velocity };
     float sum = 0.0f;
 
     for (uint64_t i = 0; i < numCables; ++i)
@@ -106,12 +107,30 @@ float Voice::modulationSum (int destination, float lfoIn, float envIn, float sam
         if (cable.destination != destination || ! isHeard (cable))
             continue;
 
-        const float value = modulationSource (cable.source, lfoIn, envIn, sampleHoldIn, vco2In, velocity);
-        sum += cableTerm (value, cable.depth, settings.attenuverter);
+        sum += cableTerm (jackValue (cable.source, jacks), cable.depth, settings.attenuverter);
     }
 
     return clampModulation<ScalarOps> (sum);
 }
+
+namespace
+{
+// The voice's reverb lines as the reverb reads and writes them.
+struct ReverbLines
+{
+    float (&lines)[2][Voice::reverbLineLength];
+
+    float read (int line, int32_t index) const noexcept { return lines[line][index]; }
+    void write (int line, int32_t index, float value) noexcept { lines[line][index] = value; }
+};
+
+// The modulation arriving at an input, with what the sources carry into it.
+float modulationInto (const Voice& voice, ModDestination input, const SourcesNow<float>& now) noexcept
+{
+    const JackValues<float> jacks = jackValuesInto (input, now);
+    return voice.modulationSum (static_cast<int> (input), jacks.lfo, jacks.envelope, jacks.sampleHold, jacks.vco2);
+}
+} // namespace
 
 uint32_t Voice::nextRandom() noexcept
 {
@@ -138,8 +157,10 @@ float Voice::renderSample() noexcept
     const float drift = driftOf (math::sin (driftArgument (driftPhaseSlow)), math::sin (driftArgument (driftPhaseFast)),
                                  block.driftDepth());
 
-    // 4. LFO; its rate input sees only the held random value and velocity.
-    const float rateMod = modulationSum (static_cast<int> (ModDestination::lfoRate), 0.0f, 0.0f, sampleHoldValue, 0.0f);
+    // 4. LFO; its rate input is read before the LFO, the contour and the
+    // oscillators run, and before the sample-and-hold clocks.
+    const float rateMod =
+        modulationInto (*this, ModDestination::lfoRate, { 0.0f, 0.0f, sampleHoldValue, 0.0f, 0.0f, velocity });
     const float lfoRate = lfoRateOf<ScalarOps> (lfoModulationFactor<ScalarOps> (rateMod), s.lfoRate);
     const float lfoOut = lfo.process (lfoRate, static_cast<int> (block.lfoWave()), 0.5f, nullptr);
 
@@ -148,7 +169,6 @@ float Voice::renderSample() noexcept
     sampleHoldPhase = advancePhase<ScalarOps> (sampleHoldPhase, block.sampleHoldStep(), hold);
     if (hold)
         sampleHoldValue = ScalarOps::bipolar (nextRandom());
-    const float sampleHold = sampleHoldValue;
 
     // 6. Envelope: its stage's segment; where the segment ends, the next stage.
     const auto segment = contourSegment<ScalarOps> (envelope.stage, envelope.level, block, s.sustain);
@@ -156,40 +176,37 @@ float Voice::renderSample() noexcept
     if (segment.ends)
         envelope.stage = stageAfter (envelope.stage);
     const float env = envelope.level;
+    SourcesNow<float> now { lfoOut, env, sampleHoldValue, 0.0f, 0.0f, velocity };
 
     // 7. Pitches as MIDI note numbers.
     const float bend = bendSemitones (pitchBend);
     const float note1 =
-        vco1Note (modulationSum (static_cast<int> (ModDestination::vco1Pitch), lfoOut, env, sampleHold, 0.0f), bend,
-                  pitch, s.osc1Semitones, drift);
-    const float note2 =
-        vco2Note (modulationSum (static_cast<int> (ModDestination::vco2Pitch), lfoOut, env, sampleHold, 0.0f), bend,
-                  pitch, s.osc2Semitones, s.osc2Tune, drift);
+        vco1Note (modulationInto (*this, ModDestination::vco1Pitch, now), bend, pitch, s.osc1Semitones, drift);
+    const float note2 = vco2Note (modulationInto (*this, ModDestination::vco2Pitch, now), bend, pitch, s.osc2Semitones,
+                                  s.osc2Tune, drift);
     const float f1 = noteFrequency<ScalarOps> (note1);
     const float f2 = noteFrequency<ScalarOps> (note2);
 
     // 8. VCO 1, whose wrap drives hard sync and the sub-oscillator.
     bool wrapped = false;
-    const float width1 = modulatedWidth (
-        modulationSum (static_cast<int> (ModDestination::pwm1), lfoOut, env, sampleHold, 0.0f), s.pulseWidth1);
-    const float out1 = osc1.process (f1, s.osc1Wave, width1, &wrapped);
+    const float width1 = modulatedWidth (modulationInto (*this, ModDestination::pwm1, now), s.pulseWidth1);
+    now.vco1 = osc1.process (f1, s.osc1Wave, width1, &wrapped);
     if (s.hardSync)
         hardSync<ScalarOps> (wrapped, osc2.phase, osc2.integrator);
 
-    // 9. VCO 2; the VCO 2 jack carries VCO 1 into PWM 2.
-    const float width2 = modulatedWidth (
-        modulationSum (static_cast<int> (ModDestination::pwm2), lfoOut, env, sampleHold, out1), s.pulseWidth2);
-    const float out2 = osc2.process (f2, s.osc2Wave, width2, nullptr);
+    // 9. VCO 2.
+    const float width2 = modulatedWidth (modulationInto (*this, ModDestination::pwm2, now), s.pulseWidth2);
+    now.vco2 = osc2.process (f2, s.osc2Wave, width2, nullptr);
 
     // 10. Sub-oscillator.
     subValue = subOscillator<ScalarOps> (subValue, wrapped);
 
     // 11. Noise and the saturating mixer.
     const float noise = ScalarOps::bipolar (nextRandom());
-    const float mix = mixerOutput<ScalarOps> (out1, out2, subValue, noise, s, block.mixerGain());
+    const float mix = mixerOutput<ScalarOps> (now.vco1, now.vco2, subValue, noise, s, block.mixerGain());
 
     // 12. Four-stage transistor-style ladder.
-    const float cutoffMod = modulationSum (static_cast<int> (ModDestination::cutoff), lfoOut, env, sampleHold, out2);
+    const float cutoffMod = modulationInto (*this, ModDestination::cutoff, now);
     const float openness = ladderOpenness<ScalarOps> (cutoffOctaves (cutoffMod, pitch, env, s), s.cutoff,
                                                       block.highestCutoff(), block.filterRate());
     float x = math::tanh (ladderInput (mix, block.resonanceFeedback(), filter.stages[LadderFilter::lastStage]));
@@ -201,8 +218,7 @@ float Voice::renderSample() noexcept
     }
 
     // 13. VCA.
-    const float vcaGain = amplifierGain<ScalarOps> (
-        modulationSum (static_cast<int> (ModDestination::vca), lfoOut, env, sampleHold, out2));
+    const float vcaGain = amplifierGain<ScalarOps> (modulationInto (*this, ModDestination::vca, now));
     const float amp = amplifierOutput<ScalarOps> (filter.stages[LadderFilter::lastStage], env, velocity, vcaGain);
 
     // 14. One-pole, one-zero high-pass.
@@ -211,16 +227,11 @@ float Voice::renderSample() noexcept
     hpfOutput = y;
 
     // 15. Two cross-fed delay lines.
-    const ReverbShape shape = block.reverbShape();
-    const int32_t w = reverbWritePos;
-    const float readA = reverbBuffer[0][reverbReadIndex<reverbLineLength> (w, shape.tap1)];
-    const float readB = reverbBuffer[1][reverbReadIndex<reverbLineLength> (w, shape.tap2)];
-    reverbBuffer[0][w] = reverbLineA (readB, y, shape);
-    reverbBuffer[1][w] = reverbLineB (readA, y, shape);
-    reverbWritePos = nextReverbPosition<reverbLineLength> (w);
+    ReverbLines lines { reverbBuffer };
+    const auto reads = reverbSample<reverbLineLength> (lines, reverbWritePos, y, block.reverbShape());
 
     // 16. Output gain in dB.
-    return block.outputGain() * reverbMix (readA, readB, y, s.reverbMix);
+    return block.outputGain() * reverbMix (reads.lineA, reads.lineB, y, s.reverbMix);
 }
 
 } // namespace tesk
