@@ -125,68 +125,84 @@ public:
         reverbPosition = lanes.reverbWritePos[0];
         // With no cable into LFO RATE the modulation is +0 and 2^0 is exactly 1.
         lfoRateModulated = constants.input (ModDestination::lfoRate).count > 0;
-        for (int st = 0; st < 4; ++st)
-            shapedStages[st] = LaneOps::tanh (lanes.stages[st]);
+        for (int stage = 0; stage < numStages; ++stage)
+            shapedOutputs[stage] = LaneOps::tanh (lanes.stages[stage]);
     }
 
     // The schedule. The ladder (12) is the one long dependency of the step:
-    // five tanh in a row per sample, each needing the one before, and the
-    // next sample's ladder needs this one's. Everything before it (1 to 11,
-    // the ladder's coefficient and the VCA's gain) depends only on the sample
-    // before, so it is computed one sample ahead, in four slices placed
-    // between the ladder's stages, and the VCA (13) and the output (14 to
-    // 16), which need the last stage, one sample behind: the processor works
-    // on three samples while the ladder waits for its results. Each section
+    // five tanh in a row per sample (its input's and one per stage), each
+    // needing the one before, and the next sample's ladder needs this one's.
+    // Everything before it (the front: sections 1 to 11, with the ladder's
+    // coefficient and the VCA's gain) depends only on the sample before, so
+    // it is computed one sample ahead, in four slices placed beside the
+    // ladder's four stages; the VCA (13) and what follows it (14 to 16), which
+    // need the last stage, come one sample behind. The processor so works on
+    // three samples while the ladder waits for its results, and each section
     // still runs exactly once per sample, in the scalar order for any one
     // piece of state.
+    //
+    // One pass of the loop: sample n's ladder down the left, and beside each
+    // of its steps what is placed there.
+    //
+    //   the input's tanh     sample n-1's VCA (13), the last stage's tanh
+    //   stage 0              sample n+1's front: frontToContour (1 to 6)
+    //   stage 1                                  frontPitches (7)
+    //   stage 2              sample n-1's afterAmplifier (14 to 16);
+    //                                            frontOscillatorsAndMixer (8 to 11)
+    //   stage 3                                  frontCutoffAndVcaGain (12, 13)
+    //
+    // Each slice follows the step it waits beside: the processor runs the
+    // older of two ready steps first, and the chain's are then the older. The
+    // VCA and the last stage's tanh need sample n-1's last stage, and the
+    // rest the VCA, which are ready by then: they do not sit waiting among
+    // the chain's steps.
     //
     // Flattened: every section, formula and kernel is inlined into the one
     // loop, so lanes stay in registers instead of passing through memory at
     // each call.
     __attribute__ ((flatten)) void render (float* sums, int count) noexcept
     {
-        frontRemaining = count;
+        static_assert (numStages == 4, "the plan places one slice of the front beside each of the ladder's four "
+                                       "stages: a ladder of another length needs a plan of its own");
         Front previous, current, next;
         FloatLanes amp {};
-        for (int slice = 0; slice < 4; ++slice)
-            frontSlice (slice, current);
+        frontToContour (current, count);
+        frontPitches (current);
+        frontOscillatorsAndMixer (current);
+        frontCutoffAndVcaGain (current);
 
         for (int n = 0; n < count; ++n)
         {
             const bool ahead = n + 1 < count;
 
-            // The tanh of each stage's previous output is what the stage after
-            // it computed from that very value one sample ago: carried over,
-            // not computed again. Only the last stage's needs a call of its
-            // own.
-            //
-            // The previous sample's VCA and the last stage's tanh come after
-            // the input's tanh, its output after the third stage: they need
-            // that sample's last stage, which is ready by then, so they do not
-            // sit waiting among the chain's steps. Each slice follows the
-            // stage it waits beside: the processor runs the older of two ready
-            // steps first, and the chain's are then the older.
-            FloatLanes x =
-                LaneOps::stageTanh (ladderInput (current.mix, constants.resonanceFeedback(), lanes.stages[3]));
-            for (int st = 0; st < 4; ++st)
-            {
-                if (n > 0 && st == 0)
-                    amp = amplifier (previous);
-                if (st == 0)
-                    shapedStages[3] = LaneOps::stageTanh (lanes.stages[3]);
+            FloatLanes x = LaneOps::stageTanh (
+                ladderInput (current.mix, constants.resonanceFeedback(), lanes.stages[LadderFilter::lastStage]));
+            if (n > 0)
+                amp = amplifier (previous);
+            shapedOutputs[LadderFilter::lastStage] = LaneOps::stageTanh (lanes.stages[LadderFilter::lastStage]);
 
-                x = ladderStep (st, x, current.openness);
+            x = ladderStep<0> (x, current.openness);
+            if (ahead)
+                frontToContour (next, count - (n + 1));
 
-                if (n > 0 && st == 2)
-                    sums[n - 1] = output (amp);
-                if (ahead)
-                    frontSlice (st, next);
-            }
+            x = ladderStep<1> (x, current.openness);
+            if (ahead)
+                frontPitches (next);
+
+            x = ladderStep<2> (x, current.openness);
+            if (n > 0)
+                sums[n - 1] = afterAmplifier (amp);
+            if (ahead)
+                frontOscillatorsAndMixer (next);
+
+            ladderStep<3> (x, current.openness);
+            if (ahead)
+                frontCutoffAndVcaGain (next);
 
             previous = current;
             current = next;
         }
-        sums[count - 1] = output (amplifier (previous));
+        sums[count - 1] = afterAmplifier (amplifier (previous));
 
         if (sharedReverbPosition)
             lanes.reverbWritePos = IntLanes {} + reverbPosition;
@@ -194,7 +210,9 @@ public:
     }
 
 private:
-    // What one sample's sections 1 to 11 leave for its ladder and VCA.
+    static constexpr int numStages = LadderFilter::numStages;
+
+    // What one sample's front leaves for its ladder, VCA and output.
     struct Front
     {
         FloatLanes drift {}, lfo {}, sampleHold {}, envelope {};
@@ -209,32 +227,30 @@ private:
         }
     };
 
-    // The front of a sample in the slices the schedule places between the
-    // ladder's stages.
-    __attribute__ ((always_inline)) void frontSlice (int slice, Front& front) noexcept
+    // The front's slices, in the order of Voice::renderSample's sections.
+    // `samplesLeft` counts the samples of the run from this one on, whose
+    // drift is yet to come.
+    __attribute__ ((always_inline)) void frontToContour (Front& front, int samplesLeft) noexcept
     {
-        switch (slice)
-        {
-            case 0:
-                sequencer();
-                glidePitch();
-                drift (front);
-                lfo (front);
-                sampleAndHold (front);
-                envelope (front);
-                --frontRemaining;
-                break;
-            case 1:
-                pitches (front);
-                break;
-            case 2:
-                subNoiseAndMixer (front, oscillators (front));
-                break;
-            default:
-                ladderCoefficient (front);
-                vcaGain (front);
-                break;
-        }
+        sequencer();
+        glidePitch();
+        drift (front, samplesLeft);
+        lfo (front);
+        sampleAndHold (front);
+        envelope (front);
+    }
+
+    __attribute__ ((always_inline)) void frontPitches (Front& front) noexcept { pitches (front); }
+
+    __attribute__ ((always_inline)) void frontOscillatorsAndMixer (Front& front) noexcept
+    {
+        subNoiseAndMixer (front, oscillators (front));
+    }
+
+    __attribute__ ((always_inline)) void frontCutoffAndVcaGain (Front& front) noexcept
+    {
+        ladderCoefficient (front);
+        vcaGain (front);
     }
 
     //==========================================================================
@@ -266,10 +282,10 @@ private:
         bool shared = false;
     };
 
-    __attribute__ ((always_inline)) void drift (Front& front) noexcept
+    __attribute__ ((always_inline)) void drift (Front& front, int samplesLeft) noexcept
     {
         if (driftAhead.next == driftAhead.size)
-            computeDriftAhead();
+            computeDriftAhead (samplesLeft);
         if (driftAhead.shared)
         {
             const int i = driftAhead.next++;
@@ -286,9 +302,9 @@ private:
                                LaneOps::sin (driftArgument (lanes.driftPhaseFast)), constants.driftDepth());
     }
 
-    void computeDriftAhead() noexcept
+    void computeDriftAhead (int samplesLeft) noexcept
     {
-        driftAhead.size = lesser (DriftAhead::length, frontRemaining);
+        driftAhead.size = lesser (DriftAhead::length, samplesLeft);
         driftAhead.next = 0;
         const IntLanes fastBits = bitCast<IntLanes> (lanes.driftPhaseFast);
         const IntLanes slowBits = bitCast<IntLanes> (lanes.driftPhaseSlow);
@@ -421,14 +437,19 @@ private:
         front.openness = lastCutoff.openness;
     }
 
-    // 12. One stage of the ladder on its input's tanh; returns its output.
-    __attribute__ ((always_inline)) FloatLanes ladderStep (int st, FloatLanes x, FloatLanes openness) noexcept
+    // 12. One stage of the ladder from its input; returns its output. The
+    // input is the output of the stage before (from stage 1 on), so the
+    // input's tanh is also that stage's output's, which it takes at its next
+    // sample.
+    template <int stage>
+    __attribute__ ((always_inline)) FloatLanes ladderStep (FloatLanes input, FloatLanes openness) noexcept
     {
-        const FloatLanes shaped = LaneOps::stageTanh (x);
-        if (st > 0)
-            shapedStages[st - 1] = shaped;
-        const FloatLanes out = ladderStage (shaped, shapedStages[st], openness, lanes.stages[st]);
-        lanes.stages[st] = out;
+        static_assert (stage >= 0 && stage < numStages);
+        const FloatLanes shapedInput = LaneOps::stageTanh (input);
+        if constexpr (stage > 0)
+            shapedOutputs[stage - 1] = shapedInput;
+        const FloatLanes out = ladderStage (shapedInput, shapedOutputs[stage], openness, lanes.stages[stage]);
+        lanes.stages[stage] = out;
         return out;
     }
 
@@ -441,22 +462,30 @@ private:
     // 13. The VCA, after the ladder.
     __attribute__ ((always_inline)) FloatLanes amplifier (const Front& front) noexcept
     {
-        return amplifierOutput<LaneOps> (lanes.stages[3], front.envelope, lanes.velocity, front.vcaGain);
+        return amplifierOutput<LaneOps> (lanes.stages[LadderFilter::lastStage], front.envelope, lanes.velocity,
+                                         front.vcaGain);
     }
 
-    // 14 to 16: the high-pass, the reverb and the output gain; returns the
-    // voices' sum.
-    __attribute__ ((always_inline)) float output (FloatLanes amp) noexcept
+    // What follows a sample's VCA: the high-pass, the reverb and the output
+    // gain; returns the voices' sum.
+    __attribute__ ((always_inline)) float afterAmplifier (FloatLanes amp) noexcept
     {
-        // 14. High-pass.
+        const FloatLanes y = highPassFilter (amp);
+        return outputGainAndSum (reverb (y), y);
+    }
+
+    // 14. High-pass.
+    __attribute__ ((always_inline)) FloatLanes highPassFilter (FloatLanes amp) noexcept
+    {
         const FloatLanes y = highPass (amp, lanes.hpfPrevInput, lanes.hpfOutput, constants.highPassCoefficient());
         lanes.hpfPrevInput = amp;
         lanes.hpfOutput = y;
+        return y;
+    }
 
-        // 15. Reverb: each voice's own lines, read and written in place.
-        const ReverbReads<FloatLanes> reads = reverb (y);
-
-        // 16. Output gain, and the sum over the voices in their order.
+    // 16. Output gain, and the sum over the voices in their order.
+    __attribute__ ((always_inline)) float outputGainAndSum (const ReverbReads<FloatLanes>& reads, FloatLanes y) noexcept
+    {
         const FloatLanes out = constants.outputGain() * reverbMix (reads.lineA, reads.lineB, y, settings.reverbMix);
         float sum = 0.0f;
         for (int i = 0; i < numLanes; ++i)
@@ -504,6 +533,7 @@ private:
         }
     };
 
+    // 15. Reverb: each voice's own lines, read and written in place.
     __attribute__ ((always_inline)) ReverbReads<FloatLanes> reverb (FloatLanes y) noexcept
     {
         constexpr int32_t length = Voice::reverbLineLength;
@@ -519,14 +549,13 @@ private:
     const RunConstants constants;
     VoiceLanes lanes;
     bool lfoRateModulated = false;
-    FloatLanes shapedStages[4]; // the tanh of each stage's last output
+    FloatLanes shapedOutputs[numStages]; // the tanh of each stage's last output
     DriftAhead driftAhead;
     struct LastCutoff
     {
         bool known = false;
         FloatLanes octaves {}, openness {};
     } lastCutoff;
-    int frontRemaining = 0; // samples whose front is yet to come
     ReverbLanes reverbLines;
     bool sharedReverbPosition = true;
     int32_t reverbPosition = 0;
