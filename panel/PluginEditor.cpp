@@ -63,6 +63,14 @@ const Section sections[] = {
     { "MODULATION + UTILITY", cyan, 722, 460, 348, 381 },      { "SPACE + OUTPUT", orange, 1080, 460, 342, 381 },
 };
 
+// A parameter's entry of the table, found while compiling: an unknown id
+// does not compile.
+template <std::size_t index>
+const ParameterSpec& specOf() noexcept
+{
+    return parameterTable[index];
+}
+
 const juce::Colour backgroundColour { 0xff252c29u };
 const juce::Colour sectionFace { 0xff343a36u };
 const juce::Colour sectionRim { 0xff7b817bu };
@@ -93,22 +101,25 @@ PluginEditor::PluginEditor (PluginProcessor& processor)
         addAndMakeVisible (*knobs.back());
     }
 
-    const auto addChoiceBox = [this, &state] (juce::ComboBox& box, const char* parameterId, juce::StringArray items)
+    // A box's items are its parameter's choice texts (the parameter table's),
+    // shown in the panel's capitals.
+    const auto addChoiceBox = [this, &state] (juce::ComboBox& box, const ParameterSpec& spec)
     {
-        box.addItemList (items, 1);
+        for (const auto& text : parameterChoices (spec))
+            box.addItem (text.toUpperCase(), box.getNumItems() + 1);
         box.setColour (juce::ComboBox::backgroundColourId, ink);
         box.setColour (juce::ComboBox::textColourId, cyan);
         box.setColour (juce::ComboBox::outlineColourId, steel);
         addAndMakeVisible (box);
-        choiceAttachments.push_back (std::make_unique<ComboBoxAttachment> (state, parameterId, box));
+        choiceAttachments.push_back (std::make_unique<ComboBoxAttachment> (state, spec.id, box));
     };
 
-    addChoiceBox (osc1WaveBox, "osc1Wave", { "TRIANGLE", "SAW", "SQUARE", "PULSE" });
-    addChoiceBox (osc2WaveBox, "osc2Wave", { "TRIANGLE", "SAW", "SQUARE", "PULSE" });
-    addChoiceBox (osc1OctaveBox, "osc1Octave", { "32'", "16'", "8'", "4'" });
-    addChoiceBox (osc2OctaveBox, "osc2Octave", { "32'", "16'", "8'", "4'", "2'" });
-    addChoiceBox (lfoShapeBox, "lfoShape", { "TRIANGLE", "SQUARE" });
-    addChoiceBox (seqRateBox, "seqRate", { "1/32", "1/16", "1/8", "1/4" });
+    addChoiceBox (osc1WaveBox, specOf<parameterIndex ("osc1Wave")>());
+    addChoiceBox (osc2WaveBox, specOf<parameterIndex ("osc2Wave")>());
+    addChoiceBox (osc1OctaveBox, specOf<parameterIndex ("osc1Octave")>());
+    addChoiceBox (osc2OctaveBox, specOf<parameterIndex ("osc2Octave")>());
+    addChoiceBox (lfoShapeBox, specOf<parameterIndex ("lfoShape")>());
+    addChoiceBox (seqRateBox, specOf<parameterIndex ("seqRate")>());
 
     hardSyncButton.setLookAndFeel (&panelLook);
     seqEnableButton.setLookAndFeel (&panelLook);

@@ -184,20 +184,22 @@ struct VoiceLanes
 
     // Samples from now on where no gated lane's sequencer can start a step,
     // close its gate or wrap: on those, a sample changes nothing but the
-    // position. Zero at the start of every run.
+    // position. Zero at the start of every run; at most mostQuietSamples.
     int32_t quietSequencerSamples = 0;
+    static constexpr int32_t mostQuietSamples = 65536;
 
     // How many of the positions after `position` (each one more) would pass
     // without an event, given that `position` lies in step `whole` (its
     // steps truncated). The bounds keep 4 samples and a billionth of the
     // distance clear of where the quotients could round across, far more than
     // the rounding of the quotients and of the positions' sums (exact below
-    // 2^40 but where a sum gains a bit).
+    // exactBelow but where a sum gains a bit).
     static int32_t quietSamplesAfter (double position, double whole, bool gateOpen, double gate,
                                       const SequencerTiming& timing) noexcept
     {
+        constexpr double exactBelow = 0x1p40;
         const double stepLength = timing.stepLength;
-        if (! (position >= 0.0 && position < 0x1p40 && stepLength > 0.0 && stepLength < 0x1p40))
+        if (! (position >= 0.0 && position < exactBelow && stepLength > 0.0 && stepLength < exactBelow))
             return 0;
         const double stepStart = whole * stepLength;
         const double margin = 4.0 + 1.0e-9 * (stepStart + timing.passLength);
@@ -206,7 +208,7 @@ struct VoiceLanes
             limit = lesser (limit, stepStart + gate * stepLength - margin); // the gate closing
         limit = lesser (limit, timing.passLength - 1.0 - margin);           // the wrap
         const double samples = limit - position;
-        return samples >= 1.0 ? static_cast<int32_t> (lesser (samples, 65536.0)) : 0;
+        return samples >= 1.0 ? static_cast<int32_t> (lesser (samples, static_cast<double> (mostQuietSamples))) : 0;
     }
 
     // One sample of the sequencers of the lanes whose key is down.
@@ -221,7 +223,7 @@ struct VoiceLanes
             return;
         }
 
-        int32_t quiet = 65536;
+        int32_t quiet = mostQuietSamples;
         for (int i = 0; i < numLanes; ++i)
         {
             if (gate[i] == 0)
@@ -241,7 +243,7 @@ struct VoiceLanes
             carry::toLane (targetPitch, i, target);
 
             quiet =
-                lesser (quiet, stepsIn < 1.0e15
+                lesser (quiet, stepsIn < stepsCountedBelow
                                    ? quietSamplesAfter (position, static_cast<double> (static_cast<int64_t> (stepsIn)),
                                                         gateOpen, settings.seqGate, timing)
                                    : 0);

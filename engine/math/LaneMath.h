@@ -67,6 +67,12 @@ constexpr int32_t signBit = INT32_MIN;
 using math::ln2Hi;
 using math::ln2Lo;
 
+// Where tanh's expm1 takes k = 0, -1, -2 and -3 for a = -2|x|, |x| < 1: from
+// these magnitudes of x on (as bits), found by testing every input.
+constexpr int32_t kMinusOneFromBits = 0x3e317219; // |a| > ln2 / 2 (0x3eb17218)
+constexpr int32_t kMinusTwoFromBits = 0x3f051592; // |a| >= 1.5 ln2 (0x3f851592)
+constexpr int32_t kMinusThreeFromBits = 0x3f5dce9f;
+
 // expm1's rational approximation on the reduced argument r, hfx = r / 2:
 // hxs = r hfx, and the correction e of r - (r e - hxs).
 struct Expm1Rational
@@ -102,11 +108,11 @@ inline FloatLanes expm1ForTanh (FloatLanes m, IntLanes magnitudeBits) noexcept
 {
     // The masks come from |x| rather than from a, so that they are ready as
     // soon as x is: |a| = 2|x| exactly.
-    const IntLanes negative = isBelow (magnitudeBits, 0x3f800000) & signBit;
+    const IntLanes negative = isBelow (magnitudeBits, math::tanhOneBits) & signBit;
     const FloatLanes a = floatsFromBits (bitsOf (m + m) ^ negative);
     const FloatLanes halfA = floatsFromBits (bitsOf (m) ^ negative);
-    const IntLanes noReduction = isBelow (magnitudeBits, 0x3e317219); // |a| <= ln2 / 2 (0x3eb17218)
-    const IntLanes unscaled = isBelow (magnitudeBits, 0x3f051592);    // |a| < 1.5 ln2 (0x3f851592): k is 0 or -1
+    const IntLanes noReduction = isBelow (magnitudeBits, kMinusOneFromBits); // |a| <= ln2 / 2
+    const IntLanes unscaled = isBelow (magnitudeBits, kMinusTwoFromBits);    // |a| < 1.5 ln2: k is 0 or -1
 
     // k = a / ln2 rounded to nearest: adding 1.5 * 2^23 leaves k in the low
     // bits of the sum.
@@ -246,9 +252,10 @@ inline FloatLanes tanhLanes (FloatLanes x) noexcept
     // too, on their own value: their intermediates may be infinite, NaN or
     // subnormal, but their result comes from `outside`, and keeping them
     // apart would lengthen the chain of dependent steps.
-    const IntLanes viaExpm1 = isAtLeast (magnitudeBits, 0x24000000) & isBelow (magnitudeBits, 0x41b00000);
+    const IntLanes viaExpm1 =
+        isAtLeast (magnitudeBits, math::tanhTinyBelowBits) & isBelow (magnitudeBits, math::tanhSaturatedFromBits);
     const FloatLanes t = expm1ForTanh (magnitude, magnitudeBits);
-    const IntLanes atLeastOne = isAtLeast (magnitudeBits, 0x3f800000);
+    const IntLanes atLeastOne = isAtLeast (magnitudeBits, math::tanhOneBits);
 
     // 1 - 2 / (t + 2) for |x| >= 1, -t / (t + 2) (as 0 - t / (t + 2): t is
     // never 0) below; one division. x's sign goes into the constant and the
@@ -264,7 +271,8 @@ inline FloatLanes tanhLanes (FloatLanes x) noexcept
     // x + x, the NaN made quiet.
     const FloatLanes tiny = x * (1.0f + x);
     const FloatLanes one = floatsFromBits (bitsOf (broadcast (1.0f - 1.0e-30f)) | sign);
-    const FloatLanes outside = choose (isNaN (x), x + x, choose (isBelow (magnitudeBits, 0x24000000), tiny, one));
+    const FloatLanes outside =
+        choose (isNaN (x), x + x, choose (isBelow (magnitudeBits, math::tanhTinyBelowBits), tiny, one));
     return choose (viaExpm1, z, outside);
 }
 
@@ -284,14 +292,14 @@ inline FloatLanes tanhBelowOneLanes (FloatLanes x) noexcept
     const IntLanes bits = bitsOf (x);
     const IntLanes magnitudeBits = bits & INT32_MAX;
     // Negative exactly where |x| < 1 and not |x| < 2^-55 (NaN is neither).
-    const IntLanes inRange = (magnitudeBits - 0x3f800000) & ~(magnitudeBits - 0x24000000);
+    const IntLanes inRange = (magnitudeBits - math::tanhOneBits) & ~(magnitudeBits - math::tanhTinyBelowBits);
     if (__builtin_expect (! allLanes (inRange), 0))
         return tanhLanes (x);
 
-    const IntLanes minusOne = isAtLeast (magnitudeBits, 0x3e317219);   // k <= -1 from here
-    const IntLanes minusTwo = isAtLeast (magnitudeBits, 0x3f051592);   // k <= -2
-    const IntLanes minusThree = isAtLeast (magnitudeBits, 0x3f5dce9f); // k = -3
-    const IntLanes k = (minusOne + minusTwo) + minusThree;             // each mask is -1
+    const IntLanes minusOne = isAtLeast (magnitudeBits, kMinusOneFromBits);     // k <= -1
+    const IntLanes minusTwo = isAtLeast (magnitudeBits, kMinusTwoFromBits);     // k <= -2
+    const IntLanes minusThree = isAtLeast (magnitudeBits, kMinusThreeFromBits); // k = -3
+    const IntLanes k = (minusOne + minusTwo) + minusThree;                      // each mask is -1
 
     const FloatLanes a =
         floatsFromBits (bitsOf (floatsFromBits (magnitudeBits) + floatsFromBits (magnitudeBits)) | signBit);
@@ -330,8 +338,9 @@ inline FloatLanes exp2Lanes (FloatLanes x) noexcept
     const DoubleLanes r = xd - kd;
     FloatLanes result = scaledPolynomial<exp2Fuses> (r, twoToKOver32 (kBits), math::exp2Poly);
 
-    if (anyLane (isAtLeast (bitsOf (x) & INT32_MAX, 0x43000000))) // |x| >= 128 or NaN
-        result = outsideRange (x, result, isAtLeast (x, 128.0f), isAtMost (x, -150.0f), isBelow (x, -149.0f));
+    if (anyLane (isAtLeast (bitsOf (x) & INT32_MAX, math::exp2CheckedFromBits))) // or NaN
+        result = outsideRange (x, result, isAtLeast (x, math::exp2CheckedFrom),
+                               isAtMost (x, math::exp2UnderflowAtOrBelow), isBelow (x, math::exp2MayUnderflowBelow));
     return result;
 }
 
@@ -347,9 +356,9 @@ inline FloatLanes expLanes (FloatLanes x) noexcept
     kd -= shift;
     FloatLanes result = scaledPolynomial<false> (z - kd, twoToKOver32 (kBits), math::expPoly);
 
-    if (anyLane (isAtLeast (bitsOf (x) & INT32_MAX, 0x42b00000))) // |x| >= 88 or NaN
-        result = outsideRange (x, result, isAbove (x, 0x1.62e42ep6f), isBelow (x, -0x1.9fe368p6f),
-                               isBelow (x, -0x1.9d1d9ep6f));
+    if (anyLane (isAtLeast (bitsOf (x) & INT32_MAX, math::expCheckedFromBits))) // or NaN
+        result = outsideRange (x, result, isAbove (x, math::expOverflowAbove), isBelow (x, math::expUnderflowBelow),
+                               isBelow (x, math::expMayUnderflowBelow));
     return result;
 }
 
@@ -413,8 +422,8 @@ inline FloatLanes sinLanes (FloatLanes x) noexcept
         bitCast<DoubleLanes> ((odd & bitCast<Int64Lanes> (cosine)) | (~odd & bitCast<Int64Lanes> (sine)));
 
     FloatLanes result = narrow (y);
-    result = choose (isBelow (magnitudeBits, 0x39800000), x, result); // |x| < 2^-12: x itself
-    const IntLanes beyond = isAtLeast (magnitudeBits, 0x42f00000);    // |x| >= 120, infinite or NaN
+    result = choose (isBelow (magnitudeBits, math::sinItselfBelowBits), x, result);
+    const IntLanes beyond = isAtLeast (magnitudeBits, math::sinShortReductionBelowBits); // or infinite or NaN
     if (anyLane (beyond))
         result = choose (beyond, perLane<math::sin> (x), result);
     return result;

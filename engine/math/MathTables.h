@@ -102,6 +102,41 @@ inline constexpr uint32_t fourOverPiBits[24] = {
     0x34ddc0db, 0xddc0db62, 0xc0db6295, 0xdb629599, 0x6295993c, 0x95993c43, 0x993c4390, 0x3c439041,
 };
 
+// --- Where each function leaves its main path -------------------------------
+// The scalar functions and the lane kernels test the same bounds, the one on
+// a value or its top bits, the other on lanes of values or bits.
+
+// tanh: below 2^-55 in magnitude x (1 + x); from 22 on +-1; in between from
+// expm1, with 1 - 2 / (t + 2) from 1 on. As |x|'s bits.
+inline constexpr int32_t tanhTinyBelowBits = 0x24000000;     // 2^-55
+inline constexpr int32_t tanhOneBits = 0x3f800000;           // 1
+inline constexpr int32_t tanhSaturatedFromBits = 0x41b00000; // 22
+
+// exp: from |x| = 88 (and for NaN) the results beyond the range are checked:
+// overflow above log(2^128), zero below log(2^-150), a result that may
+// round to the smallest subnormal below log(2^-149).
+inline constexpr float expCheckedFrom = 88.0f;
+inline constexpr int32_t expCheckedFromBits = __builtin_bit_cast(int32_t, expCheckedFrom);
+inline constexpr float expOverflowAbove = 0x1.62e42ep6f;
+inline constexpr float expUnderflowBelow = -0x1.9fe368p6f;
+inline constexpr float expMayUnderflowBelow = -0x1.9d1d9ep6f;
+
+// exp2: likewise from |x| = 128: overflow from 128, zero at -150 and below,
+// the smallest subnormal below -149.
+inline constexpr float exp2CheckedFrom = 128.0f;
+inline constexpr int32_t exp2CheckedFromBits = __builtin_bit_cast(int32_t, exp2CheckedFrom);
+inline constexpr float exp2UnderflowAtOrBelow = -150.0f;
+inline constexpr float exp2MayUnderflowBelow = -149.0f;
+
+// sin: x itself below 2^-12 in magnitude; no reduction below 0.75 (as the
+// magnitude's top twelve bits compare, pi/4 reads as 0.75); the reduction by
+// n pi/2 in double below 120; the long reduction beyond.
+inline constexpr float sinItselfBelow = 0x1p-12f;
+inline constexpr int32_t sinItselfBelowBits = __builtin_bit_cast(int32_t, sinItselfBelow);
+inline constexpr float sinUnreducedBelow = 0x1.921fb6p-1f;
+inline constexpr float sinShortReductionBelow = 120.0f;
+inline constexpr int32_t sinShortReductionBelowBits = __builtin_bit_cast(int32_t, sinShortReductionBelow);
+
 // --- Results beyond the ranges ----------------------------------------------
 // Squared at run time, never folded: they overflow, underflow to zero, or
 // round to the smallest subnormal (zero when subnormals are flushed).

@@ -324,13 +324,13 @@ float tanh (float x) noexcept
         return bits >= 0 ? 1.0f / x + 1.0f : 1.0f / x - 1.0f;
 
     float z;
-    if (magnitude < 0x41b00000) // |x| < 22
+    if (magnitude < tanhSaturatedFromBits)
     {
         if (magnitude == 0)
             return x;
-        if (magnitude < 0x24000000) // |x| < 2^-55
+        if (magnitude < tanhTinyBelowBits)
             return x * (1.0f + x);
-        if (magnitude >= 0x3f800000) // |x| >= 1
+        if (magnitude >= tanhOneBits)
         {
             const float t = expm1 (2.0f * std::fabs (x));
             z = 1.0f - 2.0f / (t + 2.0f);
@@ -351,17 +351,17 @@ float tanh (float x) noexcept
 float exp (float x) noexcept
 {
     const uint32_t top = magnitudeTop (x);
-    if (top >= magnitudeTop (88.0f))
+    if (top >= magnitudeTop (expCheckedFrom))
     {
         if (bitsOf (x) == 0xff800000u) // -inf
             return 0.0f;
         if (top >= 0x7f8)
             return x + x;
-        if (x > 0x1.62e42ep6f) // beyond log(2^128)
+        if (x > expOverflowAbove)
             return beyondRange (0, overflowFactor);
-        if (x < -0x1.9fe368p6f) // below log(2^-150)
+        if (x < expUnderflowBelow)
             return beyondRange (0, underflowFactor);
-        if (x < -0x1.9d1d9ep6f) // below log(2^-149)
+        if (x < expMayUnderflowBelow)
             return beyondRange (0, mayUnderflowFactor);
     }
 
@@ -372,7 +372,7 @@ float exp (float x) noexcept
 float exp2 (float x) noexcept
 {
     const uint32_t top = magnitudeTop (x);
-    if (top >= magnitudeTop (128.0f))
+    if (top >= magnitudeTop (exp2CheckedFrom))
     {
         if (bitsOf (x) == 0xff800000u) // -inf
             return 0.0f;
@@ -380,9 +380,9 @@ float exp2 (float x) noexcept
             return x + x;
         if (x > 0.0f)
             return beyondRange (0, overflowFactor);
-        if (x <= -150.0f)
+        if (x <= exp2UnderflowAtOrBelow)
             return beyondRange (0, underflowFactor);
-        if (x < -149.0f)
+        if (x < exp2MayUnderflowBelow)
             return beyondRange (0, mayUnderflowFactor);
     }
 
@@ -395,14 +395,14 @@ float sin (float x) noexcept
     const auto xd = static_cast<double> (x);
     const uint32_t top = magnitudeTop (x);
 
-    if (top < magnitudeTop (0x1.921fb6p-1f)) // below 0.75: no reduction
+    if (top < magnitudeTop (sinUnreducedBelow))
     {
-        if (top < magnitudeTop (0x1p-12f))
+        if (top < magnitudeTop (sinItselfBelow))
             return x;
         return sinPolynomial (xd, xd * xd, 0, false);
     }
 
-    if (top < magnitudeTop (120.0f))
+    if (top < magnitudeTop (sinShortReductionBelow))
     {
         // n = x / (pi/2) rounded, from x 2^24 / (pi/2) truncated.
         const double scaled = xd * twoOverPiTimes2To24;

@@ -177,6 +177,11 @@ typename Ops::Value clampModulation (typename Ops::Value sum) noexcept
 }
 
 //==============================================================================
+// After a jump to an absurd tempo a position's count of steps can exceed any
+// integer: a position of this many steps or more plays step 0 until it has
+// wound back.
+inline constexpr double stepsCountedBelow = 1.0e15;
+
 // One sample of the step sequencer for a voice whose key is down: a step's
 // start retriggers the contour from its level (even when two neighbouring
 // steps play the same pitch) and sets the pitch to glide to; the step's gate
@@ -186,10 +191,9 @@ inline double sequencerSample (double& position, int32_t& step, EnvelopeStage& s
                                float& targetPitch, float baseNote, const SynthSettings& s,
                                const SequencerTiming& timing) noexcept
 {
-    // After a jump to an absurd tempo the quotient can exceed any integer;
-    // such a position plays step 0 until it has wound back.
     const double stepsIn = position / timing.stepLength;
-    const int index = stepsIn < 1.0e15 ? static_cast<int> (static_cast<int64_t> (stepsIn) % timing.length) : 0;
+    const int index =
+        stepsIn < stepsCountedBelow ? static_cast<int> (static_cast<int64_t> (stepsIn) % timing.length) : 0;
     const double fraction = fmod (position, timing.stepLength) / timing.stepLength;
 
     if (index != step)
@@ -236,7 +240,8 @@ typename Ops::Value advancePhase (typename Ops::Value phase, float step) noexcep
     return advancePhase<Ops> (phase, step, wrapped);
 }
 
-// The drift's two slow sines at unrelated rates, and their sum.
+// The drift's two slow sines at unrelated rates, and their sum, the slow one
+// at 0.3 of the fast one's depth.
 inline constexpr float driftFastHz = 0.37f;
 inline constexpr float driftSlowHz = 0.23f;
 
@@ -279,6 +284,9 @@ struct Segment
     typename Ops::Mask ends;
 };
 
+// The attack aims past the top, at 1.02, so that it reaches 1 in a finite
+// time; the decay ends within 0.0002 of the sustain level, the release
+// below 0.00005, where the level is silent.
 template <typename Ops>
 Segment<Ops> attackSegment (typename Ops::Value before, float coefficient) noexcept
 {
