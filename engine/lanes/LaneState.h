@@ -150,7 +150,7 @@ inline void forEachContourStage (Function&& function) noexcept
 }
 
 // The eight voices' state while a run renders.
-struct VoiceLanes
+struct LaneState
 {
 #define TESK_LANE_MEMBER(Kind, name, field) Kind name;
     TESK_CARRIED_VOICE_FIELDS (TESK_LANE_MEMBER)

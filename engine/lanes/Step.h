@@ -221,7 +221,7 @@ private:
 
         // The sources as this sample's front leaves them, for the inputs read
         // from section 7 on (voice/Formulas.h: jackValuesInto).
-        SourcesNow<FloatLanes> sourcesNow (const VoiceLanes& lanes) const noexcept
+        SourcesNow<FloatLanes> sourcesNow (const LaneState& lanes) const noexcept
         {
             return { lfo, envelope, sampleHold, vco1, vco2, lanes.velocity };
         }
@@ -547,7 +547,7 @@ private:
     Voice* const (&voices)[numLanes];
     const SynthSettings& settings;
     const RunConstants constants;
-    VoiceLanes lanes;
+    LaneState lanes;
     bool lfoRateModulated = false;
     FloatLanes shapedOutputs[numStages]; // the tanh of each stage's last output
     DriftAhead driftAhead;

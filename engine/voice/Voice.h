@@ -24,22 +24,25 @@
 // (engine/lanes) render eight voices side by side with the very same bits.
 // Both say what the sound is through the same code, so a change made once
 // reaches both:
-// - a formula (how a section computes): voice/Formulas.h, called by
-//   renderSample, the envelope and the oscillators here and by the lanes
-//   (lanes/Step.h, lanes/LaneState.h);
-// - a value derived from the settings (a coefficient, the reverb's shape, the
-//   output gain): its function below, which the voice calls at each sample
-//   and the lanes once per run;
+// - a formula (how a section computes), the contour's state machine, the
+//   patch field's routing (what each input hears) and the reverb's
+//   addressing: voice/Formulas.h, called by renderSample and the oscillators
+//   here and by the lanes (lanes/Step.h, lanes/LaneState.h);
+// - a value derived from the settings alone (a coefficient, the reverb's
+//   shape, the output gain): its function in voice/BlockValues.h, whose one
+//   list the voice reads at each sample and the lanes once per run;
 // - a field of the voice that rendering changes: also in
 //   lanes/CarriedFields.h, or the lanes cannot name it (the compiler says
 //   so) and the tests find the byte they leave unchanged;
 // - the math itself: engine/math, proven against glibc.
-// The control flow is each renderer's own: a new branch here is a new select
-// in the lanes' section of the same number. The tests that catch a missed
-// place: tests/engine/VoiceLanesTests.cpp and tests/processor/FastPathTests.cpp
-// (every path against this voice, sample by sample and byte by byte), and
-// the recorded digests of tests/processor/SoundChecksumTests.cpp (every path
-// against the record; they change only when the sound is meant to).
+// The control flow is each renderer's own: the voice branches where the
+// lanes compute both sides and select, lane by lane, in the section of the
+// same number. A new branch here is a new select there. The tests that catch
+// a missed place: tests/engine/VoiceLanesTests.cpp and
+// tests/processor/FastPathTests.cpp (every path against this voice, sample
+// by sample and byte by byte), and the recorded digests of
+// tests/processor/SoundChecksumTests.cpp (every path against the record;
+// they change only when the sound is meant to).
 
 #include "voice/Oscillator.h"
 #include "voice/SynthSettings.h"
