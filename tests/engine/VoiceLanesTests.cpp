@@ -532,6 +532,32 @@ TEST_P (RandomLanePathTest, RandomSoundsNotesAndCables)
 
 INSTANTIATE_TEST_SUITE_P (Seeds, RandomLanePathTest, ::testing::Range (0u, 8u));
 
+// A request for a path renders with the widest path this processor runs up
+// to it; a number no path has, with the scalar voices.
+TEST (LanePath, EachRequestRendersWithAPathThisProcessorRuns)
+{
+    for (const LanePath path : tesk::lanePaths)
+    {
+        const LanePath runs = tesk::runnableLanePath (path);
+        EXPECT_TRUE (tesk::isLanePathAvailable (runs)) << tesk::lanePathName (path);
+        EXPECT_LE (static_cast<int> (runs), static_cast<int> (path));
+        if (tesk::isLanePathAvailable (path))
+            EXPECT_EQ (runs, path);
+    }
+    EXPECT_EQ (tesk::fastestLanePath(), tesk::runnableLanePath (tesk::lanePaths[tesk::numLanePaths - 1]));
+
+    for (const int number : { -1, tesk::numLanePaths, 1000 })
+    {
+        const auto path = static_cast<LanePath> (number);
+        EXPECT_FALSE (tesk::isLanePathAvailable (path)) << number;
+        EXPECT_STREQ (tesk::lanePathName (path), "unknown");
+        EXPECT_EQ (tesk::runnableLanePath (path), LanePath::scalar);
+
+        Scenario s = sound ("path" + std::to_string (number), [] (SynthSettings&) {});
+        expectSameAsScalar (s, path);
+    }
+}
+
 // The output stage's tanh.
 TEST (LanePath, SaturateEqualsTheLibrary)
 {
