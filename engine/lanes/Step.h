@@ -70,10 +70,16 @@ struct RunConstants
         TESK_BLOCK_VALUES (TESK_COMPUTE_BLOCK_VALUE)
 #undef TESK_COMPUTE_BLOCK_VALUE
 
+        // A cable from a jack that carries nothing into its input adds a zero
+        // (its depth is finite), which changes no sum (never -0: it starts at
+        // +0). Unless the attenuverter makes it a NaN (0 x inf), it is left out.
+        const bool zeroTermsAddNothing = __builtin_isfinite (v.settings.attenuverter);
         for (uint64_t i = 0; i < v.numCables; ++i)
         {
             const Cable& cable = v.cables[i];
             if (cable.destination < 0 || cable.destination >= numModDestinations || ! isHeard (cable))
+                continue;
+            if (zeroTermsAddNothing && ! carriesInto (static_cast<ModDestination> (cable.destination), cable.source))
                 continue;
             InputCables& in = inputs[cable.destination];
             in.source[in.count] = cable.source >= 0 && cable.source < numModSources ? cable.source : noSource;

@@ -121,24 +121,66 @@ struct JackValues
 // hear the LFO, the contour, the held value and velocity, and the VCO 2 jack
 // carries nothing into the pitches and PWM 1, VCO 1 into PWM 2, and VCO 2
 // into CUTOFF and VCA.
-template <typename Value>
-JackValues<Value> jackValuesInto (ModDestination input, const SourcesNow<Value>& now) noexcept
+enum class Vco2Jack
+{
+    nothing,
+    vco1,
+    vco2
+};
+
+struct InputRouting
+{
+    bool hearsLfoAndContour;
+    Vco2Jack vco2Jack;
+};
+
+constexpr InputRouting routingOf (ModDestination input) noexcept
 {
     switch (input)
     {
         case ModDestination::lfoRate:
-            return { Value {}, Value {}, now.sampleHold, Value {}, now.velocity };
+            return { false, Vco2Jack::nothing };
         case ModDestination::vco1Pitch:
         case ModDestination::vco2Pitch:
         case ModDestination::pwm1:
-            return { now.lfo, now.envelope, now.sampleHold, Value {}, now.velocity };
+            return { true, Vco2Jack::nothing };
         case ModDestination::pwm2:
-            return { now.lfo, now.envelope, now.sampleHold, now.vco1, now.velocity };
+            return { true, Vco2Jack::vco1 };
         case ModDestination::cutoff:
         case ModDestination::vca:
-            return { now.lfo, now.envelope, now.sampleHold, now.vco2, now.velocity };
+            return { true, Vco2Jack::vco2 };
     }
-    return { Value {}, Value {}, Value {}, Value {}, Value {} }; // an input no jack has hears nothing
+    return { false, Vco2Jack::nothing };
+}
+
+template <typename Value>
+JackValues<Value> jackValuesInto (ModDestination input, const SourcesNow<Value>& now) noexcept
+{
+    const InputRouting routing = routingOf (input);
+    const Value vco2Jack = routing.vco2Jack == Vco2Jack::vco1   ? now.vco1
+                           : routing.vco2Jack == Vco2Jack::vco2 ? now.vco2
+                                                                : Value {};
+    return { routing.hearsLfoAndContour ? now.lfo : Value {}, routing.hearsLfoAndContour ? now.envelope : Value {},
+             now.sampleHold, vco2Jack, now.velocity };
+}
+
+// Whether output jack `source` can carry anything but 0 into `input` (a jack
+// number no output has carries 0).
+constexpr bool carriesInto (ModDestination input, int32_t source) noexcept
+{
+    const InputRouting routing = routingOf (input);
+    switch (static_cast<ModSource> (source))
+    {
+        case ModSource::lfo:
+        case ModSource::env:
+            return routing.hearsLfoAndContour;
+        case ModSource::vco2:
+            return routing.vco2Jack != Vco2Jack::nothing;
+        case ModSource::sampleHold:
+        case ModSource::velocity:
+            return true;
+    }
+    return false;
 }
 
 // What output jack `source` carries; a jack number no output has carries 0.

@@ -298,6 +298,18 @@ std::vector<Scenario> scenarios()
         for (int destination = -1; destination <= 7; ++destination)
             list.push_back (sound ("cable" + std::to_string (source + 1) + "to" + std::to_string (destination + 1),
                                    none, { cable (source, destination, 0.9f), cable (source, destination, -0.35f) }));
+    // A jack that carries nothing into an input still makes its sum a NaN
+    // (0 x inf), and so no modulation, when the attenuverter is not finite.
+    const std::pair<const char*, float> nonFinite[] = { { "Inf", testsupport::inf },
+                                                        { "MinusInf", -testsupport::inf },
+                                                        { "NaN", testsupport::nan } };
+    for (const auto& [name, attenuverter] : nonFinite)
+        list.push_back (sound (std::string ("unheardJackAttenuverter") + name,
+                               [attenuverter] (SynthSettings& s) { s.attenuverter = attenuverter; },
+                               { cable (ModSource::env, ModDestination::lfoRate, 0.5f),
+                                 cable (ModSource::velocity, ModDestination::lfoRate, 0.25f),
+                                 cable (ModSource::vco2, ModDestination::vco1Pitch, -0.5f),
+                                 cable (ModSource::lfo, ModDestination::vco1Pitch, 0.1f) }));
     {
         std::vector<Cable> sixteen;
         for (int i = 0; i < 20; ++i)
