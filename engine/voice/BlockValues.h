@@ -2,7 +2,8 @@
 
 // What the voice derives from its settings and rates alone: values that stay
 // the same for every sample of a block (the processor writes the settings at
-// a block's start). Each is one function of the voice (BlockValues.cpp), and
+// a block's start). Each is one function of the voice (defined in Voice.cpp,
+// beside the voice that reads them at every sample), and
 // TESK_BLOCK_VALUES below is their one list:
 // - the scalar voice reads them through BlockValuesNow, which calls each
 //   function where its value is read, at every sample (a test may change a
