@@ -32,9 +32,8 @@ namespace step
 {
 
 //==============================================================================
-// Modulation. The cables feeding one input, in list order, with their sources
-// (a jack number no output has reads as noSource: 0).
-inline constexpr int32_t noSource = numModSources;
+// Modulation. The cables feeding one input, in list order, with their
+// sources' jack numbers (voice/Formulas.h: jackValue).
 
 struct InputCables
 {
@@ -70,21 +69,24 @@ struct RunConstants
         TESK_BLOCK_VALUES (TESK_COMPUTE_BLOCK_VALUE)
 #undef TESK_COMPUTE_BLOCK_VALUE
 
-        // A cable from a jack that carries nothing into its input adds a zero
-        // (its depth is finite), which changes no sum (never -0: it starts at
-        // +0). Unless the attenuverter makes it a NaN (0 x inf), it is left out.
+        // The cables that feed each input, in list order. A cable from a jack
+        // that carries nothing into its input adds a zero (its depth is
+        // finite), which changes no sum (never -0: it starts at +0); unless
+        // the attenuverter makes it a NaN (0 x inf), it is left out.
         const bool zeroTermsAddNothing = __builtin_isfinite (v.settings.attenuverter);
-        for (uint64_t i = 0; i < v.numCables; ++i)
+        for (int32_t input = 0; input < numModDestinations; ++input)
         {
-            const Cable& cable = v.cables[i];
-            if (cable.destination < 0 || cable.destination >= numModDestinations || ! isHeard (cable))
-                continue;
-            if (zeroTermsAddNothing && ! carriesInto (static_cast<ModDestination> (cable.destination), cable.source))
-                continue;
-            InputCables& in = inputs[cable.destination];
-            in.source[in.count] = cable.source >= 0 && cable.source < numModSources ? cable.source : noSource;
-            in.depth[in.count] = cable.depth;
-            ++in.count;
+            InputCables& in = inputs[input];
+            for (uint64_t i = 0; i < v.numCables; ++i)
+            {
+                const Cable& cable = v.cables[i];
+                if (! feedsInput (cable, input)
+                    || (zeroTermsAddNothing && ! carriesInto (static_cast<ModDestination> (input), cable.source)))
+                    continue;
+                in.source[in.count] = cable.source;
+                in.depth[in.count] = cable.depth;
+                ++in.count;
+            }
         }
     }
 

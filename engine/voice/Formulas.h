@@ -94,10 +94,11 @@ Bits xorshift (Bits x) noexcept
 }
 
 //==============================================================================
-// Modulation. A cable of a depth that is not finite is not heard.
-inline bool isHeard (const Cable& cable) noexcept
+// Modulation. The cables that feed an input are those with its number and a
+// finite depth (a cable of another depth is not heard), summed in list order.
+inline bool feedsInput (const Cable& cable, int32_t input) noexcept
 {
-    return __builtin_isfinite (cable.depth);
+    return cable.destination == input && __builtin_isfinite (cable.depth);
 }
 
 // The sources as they stand at the point of a sample where an input is read

@@ -268,7 +268,7 @@ float Voice::modulationSum (int destination, float lfoIn, float envIn, float sam
     for (uint64_t i = 0; i < numCables; ++i)
     {
         const Cable& cable = cables[i];
-        if (cable.destination != destination || ! isHeard (cable))
+        if (! feedsInput (cable, destination))
             continue;
 
         sum += cableTerm (jackValue (cable.source, jacks), cable.depth, settings.attenuverter);
