@@ -44,7 +44,7 @@ std::vector<tesk::Cable> sixteenCables()
 {
     std::vector<tesk::Cable> cables;
     for (int i = 0; i < 16; ++i)
-        cables.push_back ({ i % 5, i % 7, 0.3f, 0xffff8a2au });
+        cables.push_back ({ i % tesk::numModSources, i % tesk::numModDestinations, 0.3f, 0xffff8a2au });
     return cables;
 }
 
@@ -82,8 +82,8 @@ void BM_RenderSample_WorstCase (benchmark::State& state)
 }
 
 // Eight voices rendering 512-sample blocks through one path, side by side with
-// the others in the same run: 0 scalar (the reference), 1 SSE2, 2 AVX2,
-// 3 AVX-512.
+// the others in the same run; the path by its number (simd/LanePaths.h:
+// 0 scalar, the reference, then the compilations narrowest first).
 // "realtime" is seconds of audio rendered per second of CPU time.
 void BM_EightVoices_Block512 (benchmark::State& state)
 {
@@ -99,9 +99,9 @@ void BM_EightVoices_Block512 (benchmark::State& state)
     const auto settings = worst ? worstCaseSettings() : tesk::SynthSettings {};
     const auto cables = worst ? sixteenCables() : std::vector<tesk::Cable> {};
 
-    std::array<std::unique_ptr<tesk::Voice>, 8> voices;
-    tesk::Voice* pointers[8];
-    for (int v = 0; v < 8; ++v)
+    std::array<std::unique_ptr<tesk::Voice>, tesk::numVoices> voices;
+    tesk::Voice* pointers[tesk::numVoices];
+    for (int v = 0; v < tesk::numVoices; ++v)
     {
         voices[static_cast<size_t> (v)] = makeVoice (settings, cables, 48 + 3 * v);
         pointers[v] = voices[static_cast<size_t> (v)].get();
@@ -125,4 +125,6 @@ void BM_EightVoices_Block512 (benchmark::State& state)
 
 BENCHMARK (BM_RenderSample_Default);
 BENCHMARK (BM_RenderSample_WorstCase);
-BENCHMARK (BM_EightVoices_Block512)->ArgsProduct ({ { 0, 1 }, { 0, 1, 2, 3 } })->ArgNames ({ "worstCase", "path" });
+BENCHMARK (BM_EightVoices_Block512)
+    ->ArgsProduct ({ { 0, 1 }, benchmark::CreateDenseRange (0, tesk::numLanePaths - 1, 1) })
+    ->ArgNames ({ "worstCase", "path" });

@@ -8,8 +8,8 @@
 //   so the time per item is the latency of one call for eight voices.
 // Run with flush-to-zero and denormals-are-zero, as the processor runs.
 
-#include "lanes/VoiceLanes.h"
 #include "math/MathKernels.h"
+#include "simd/LanePaths.h"
 
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
@@ -79,7 +79,7 @@ void libraryThroughput (benchmark::State& state, tesk::MathKernel kernel)
 void kernelChain (benchmark::State& state, tesk::MathKernel kernel)
 {
     FlushDenormals ftz;
-    float lanes[8] = { 0.1f, 0.2f, 0.3f, 0.4f, -0.1f, -0.2f, -0.3f, -0.4f };
+    float lanes[tesk::numVoices] = { 0.1f, 0.2f, 0.3f, 0.4f, -0.1f, -0.2f, -0.3f, -0.4f };
     for (auto _ : state)
     {
         kernel.chain (lanes, chainSteps);
@@ -88,11 +88,11 @@ void kernelChain (benchmark::State& state, tesk::MathKernel kernel)
     state.SetItemsProcessed (int64_t (state.iterations()) * chainSteps);
 }
 
-// The same chain as MathKernel::chain, eight lanes of scalar calls.
+// The same chain as MathKernel::chain, a lane's width of scalar calls.
 void libraryChain (benchmark::State& state, tesk::MathKernel kernel)
 {
     FlushDenormals ftz;
-    float lanes[8] = { 0.1f, 0.2f, 0.3f, 0.4f, -0.1f, -0.2f, -0.3f, -0.4f };
+    float lanes[tesk::numVoices] = { 0.1f, 0.2f, 0.3f, 0.4f, -0.1f, -0.2f, -0.3f, -0.4f };
     auto* const function = kernel.library;
     for (auto _ : state)
     {
@@ -124,7 +124,7 @@ void registerList (const tesk::MathKernelList& list, bool withLibrary)
 
 const bool registered = []
 {
-    for (const auto path : { tesk::LanePath::scalar, tesk::LanePath::sse2, tesk::LanePath::avx2, tesk::LanePath::avx512 })
+    for (const auto path : tesk::lanePaths)
         if (tesk::isLanePathAvailable (path))
             registerList (tesk::mathKernels (path), path == tesk::LanePath::scalar);
     return true;

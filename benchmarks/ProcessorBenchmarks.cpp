@@ -33,12 +33,12 @@ void makeWorstCase (tesk::PluginProcessor& p)
     setPlain (p, "noiseLevel", 0.3f);
     std::vector<tesk::Cable> cables;
     for (int i = 0; i < 16; ++i)
-        cables.push_back ({ i % 5, i % 7, 0.3f, 0xffff8a2au });
+        cables.push_back ({ i % tesk::numModSources, i % tesk::numModDestinations, 0.3f, 0xffff8a2au });
     p.setCables (cables);
 }
 
-// Arguments: sound (0 default, 1 worst case), notes held, path (0 scalar,
-// 1 SSE2, 2 AVX2, 3 AVX-512).
+// Arguments: sound (0 default, 1 worst case), notes held, path by its number
+// (simd/LanePaths.h: 0 scalar, then the compilations narrowest first).
 void BM_ProcessBlock (benchmark::State& state)
 {
     const bool worst = state.range (0) != 0;
@@ -70,14 +70,15 @@ void BM_ProcessBlock (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    state.SetLabel (std::string (worst ? "worst case, " : "default, ")
-                    + tesk::lanePathName (path));
+    state.SetLabel (std::string (worst ? "worst case, " : "default, ") + tesk::lanePathName (path));
     state.counters["realtime"] =
         benchmark::Counter (static_cast<double> (blockSize) / benchRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 } // namespace
 
-BENCHMARK (BM_ProcessBlock)->ArgsProduct ({ { 0, 1 }, { 1, 8 }, { 0, 1, 2, 3 } })->ArgNames ({ "worst", "notes", "path" });
+BENCHMARK (BM_ProcessBlock)
+    ->ArgsProduct ({ { 0, 1 }, { 1, tesk::numVoices }, benchmark::CreateDenseRange (0, tesk::numLanePaths - 1, 1) })
+    ->ArgNames ({ "worst", "notes", "path" });
 
 int main (int argc, char** argv)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voice/SynthSettings.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -49,8 +51,8 @@ public:
     void drawCable (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour,
                     bool highlight);
 
-    static constexpr int numOutputs = 5;
-    static constexpr int numInputs = 7;
+    static constexpr int numOutputs = numModSources;     // ModSource's order, top to bottom
+    static constexpr int numInputs = numModDestinations; // ModDestination's order
 
     // A restored state may hold any number of cables, though only the first
     // sixteen sound. Drawing stops after this many, so that a list of

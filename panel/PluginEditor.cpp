@@ -66,7 +66,7 @@ const Section sections[] = {
 // A parameter's entry of the table, found while compiling: an unknown id
 // does not compile.
 template <std::size_t index>
-const ParameterSpec& specOf() noexcept
+const ParameterSpec& parameterEntry() noexcept
 {
     return parameterTable[index];
 }
@@ -103,23 +103,23 @@ PluginEditor::PluginEditor (PluginProcessor& processor)
 
     // A box's items are its parameter's choice texts (the parameter table's),
     // shown in the panel's capitals.
-    const auto addChoiceBox = [this, &state] (juce::ComboBox& box, const ParameterSpec& spec)
+    const auto addChoiceBox = [this, &state] (juce::ComboBox& box, const ParameterSpec& parameter)
     {
-        for (const auto& text : parameterChoices (spec))
+        for (const auto& text : parameterChoices (parameter))
             box.addItem (text.toUpperCase(), box.getNumItems() + 1);
         box.setColour (juce::ComboBox::backgroundColourId, ink);
         box.setColour (juce::ComboBox::textColourId, cyan);
         box.setColour (juce::ComboBox::outlineColourId, steel);
         addAndMakeVisible (box);
-        choiceAttachments.push_back (std::make_unique<ComboBoxAttachment> (state, spec.id, box));
+        choiceAttachments.push_back (std::make_unique<ComboBoxAttachment> (state, parameter.id, box));
     };
 
-    addChoiceBox (osc1WaveBox, specOf<parameterIndex ("osc1Wave")>());
-    addChoiceBox (osc2WaveBox, specOf<parameterIndex ("osc2Wave")>());
-    addChoiceBox (osc1OctaveBox, specOf<parameterIndex ("osc1Octave")>());
-    addChoiceBox (osc2OctaveBox, specOf<parameterIndex ("osc2Octave")>());
-    addChoiceBox (lfoShapeBox, specOf<parameterIndex ("lfoShape")>());
-    addChoiceBox (seqRateBox, specOf<parameterIndex ("seqRate")>());
+    addChoiceBox (osc1WaveBox, parameterEntry<parameterIndex ("osc1Wave")>());
+    addChoiceBox (osc2WaveBox, parameterEntry<parameterIndex ("osc2Wave")>());
+    addChoiceBox (osc1OctaveBox, parameterEntry<parameterIndex ("osc1Octave")>());
+    addChoiceBox (osc2OctaveBox, parameterEntry<parameterIndex ("osc2Octave")>());
+    addChoiceBox (lfoShapeBox, parameterEntry<parameterIndex ("lfoShape")>());
+    addChoiceBox (seqRateBox, parameterEntry<parameterIndex ("seqRate")>());
 
     hardSyncButton.setLookAndFeel (&panelLook);
     seqEnableButton.setLookAndFeel (&panelLook);

@@ -9,3 +9,14 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 # prefix, and nothing here uses them.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 WINDOWS_BUILD="$ROOT/build/windows"
+
+# Cross-builds the release processor benchmark of the source tree $1 into
+# the folder $2 (Google Benchmark for MinGW comes from
+# "setup-windows.sh benchmark").
+windows_benchmark() {
+    cmake -S "$1" -B "$2" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$1/cmake/mingw-w64.cmake" -DORVIK_MINGW_PREFIX="$ORVIK_MINGW_PREFIX" \
+        -DCMAKE_BUILD_TYPE=Release \
+        -DORVIK_BUILD_TESTS=OFF -DORVIK_BUILD_TOOLS=OFF -DORVIK_BUILD_BENCHMARKS=ON
+    cmake --build "$2" --parallel "$JOBS" --target processor_benchmarks
+}

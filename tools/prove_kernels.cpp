@@ -16,9 +16,9 @@
 
 #include "GlibcOracle.h"
 #include "Parameters.h"
-#include "lanes/VoiceLanes.h"
 #include "math/MathKernels.h"
 #include "math/ScalarMath.h"
+#include "simd/LanePaths.h"
 
 #include <xmmintrin.h>
 
@@ -176,7 +176,7 @@ int main (int argc, char** argv)
     }
 
     std::vector<tesk::MathKernelList> lists;
-    for (const auto path : { tesk::LanePath::scalar, tesk::LanePath::sse2, tesk::LanePath::avx2, tesk::LanePath::avx512 })
+    for (const auto path : tesk::lanePaths)
         if (tesk::isLanePathAvailable (path))
             lists.push_back (tesk::mathKernels (path));
     std::printf ("Threads: %u. GLIBC_TUNABLES=%s. Compilations:", std::max (1u, std::thread::hardware_concurrency()),

@@ -130,7 +130,8 @@ inline void fromLane (const PerLane<T>& lanes, int i, T& value) noexcept
 } // namespace carry
 
 // Calls `function` with each stage of the contour, in the order of their
-// numbers, as a compile-time constant (StageConstant<stage>).
+// numbers, as a compile-time constant (StageConstant<stage>): the stage's
+// rule then compiles to its own formulas, with no switch left at run time.
 template <EnvelopeStage s>
 struct StageConstant
 {

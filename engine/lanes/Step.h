@@ -42,8 +42,9 @@ struct InputCables
     float depth[maxCables] = {};
 };
 
-// Voice::modulationSum for eight voices: the same terms added in list order
-// from 0, then clamped.
+// Voice::modulationSum for eight voices: the terms of the cables the run
+// lists for the input (RunConstants), added in list order from 0, then
+// clamped.
 __attribute__ ((always_inline)) inline FloatLanes modulationSum (const InputCables& in, float attenuverter,
                                                                  const JackValues<FloatLanes>& jacks) noexcept
 {
@@ -71,9 +72,14 @@ struct RunConstants
 
         // The cables that feed each input, in list order. A cable from a jack
         // that carries nothing into its input adds a zero (its depth is
-        // finite), which changes no sum (never -0: it starts at +0); unless
-        // the attenuverter makes it a NaN (0 x inf), it is left out.
-        const bool zeroTermsAddNothing = __builtin_isfinite (v.settings.attenuverter);
+        // finite): the sum keeps its value, and its sign only where the sum
+        // is a zero, which is +0 but where flush-to-zero turns a tiny negative
+        // partial sum into -0 (the scalar voice then adds the +0). Every input
+        // loses the sign of a zero modulation before it reaches the sound
+        // (2^x of it, x + a pitch that is then 2^x, a clamped width or gain),
+        // so such a cable is left out, unless the attenuverter makes its term
+        // a NaN (0 x inf).
+        const bool unheardTermsAreZero = __builtin_isfinite (v.settings.attenuverter);
         for (int32_t input = 0; input < numModDestinations; ++input)
         {
             InputCables& in = inputs[input];
@@ -81,7 +87,7 @@ struct RunConstants
             {
                 const Cable& cable = v.cables[i];
                 if (! feedsInput (cable, input)
-                    || (zeroTermsAddNothing && ! carriesInto (static_cast<ModDestination> (input), cable.source)))
+                    || (unheardTermsAreZero && ! carriesInto (static_cast<ModDestination> (input), cable.source)))
                     continue;
                 in.source[in.count] = cable.source;
                 in.depth[in.count] = cable.depth;
@@ -224,15 +230,9 @@ private:
     struct Front
     {
         FloatLanes drift {}, lfo {}, sampleHold {}, envelope {};
-        FloatLanes vco1Frequency {}, vco2Frequency {}, vco1 {}, vco2 {};
+        FloatLanes vco1Frequency {}, vco2Frequency {};
+        SourcesNow<FloatLanes> now {}; // for the inputs read from section 7 on
         FloatLanes mix {}, openness {}, vcaGain {};
-
-        // The sources as this sample's front leaves them, for the inputs read
-        // from section 7 on (voice/Formulas.h: jackValuesInto).
-        SourcesNow<FloatLanes> sourcesNow (const LaneState& lanes) const noexcept
-        {
-            return { lfo, envelope, sampleHold, vco1, vco2, lanes.velocity };
-        }
     };
 
     // The front's slices, in the order of Voice::renderSample's sections.
@@ -359,11 +359,10 @@ private:
         FloatLanes factor = broadcast (1.0f);
         if (lfoRateModulated)
             factor = lfoModulationFactor<LaneOps> (
-                modulationInto (ModDestination::lfoRate, { FloatLanes {}, FloatLanes {}, lanes.sampleHoldValue,
-                                                           FloatLanes {}, FloatLanes {}, lanes.velocity }));
+                modulationInto (ModDestination::lfoRate, sourcesBeforeLfo (lanes.sampleHoldValue, lanes.velocity)));
         IntLanes wrapped;
         front.lfo = lanes.lfo.process (lfoRateOf<LaneOps> (factor, settings.lfoRate), constants.lfoSampleRate(),
-                                       constants.lfoWave(), broadcast (0.5f), wrapped);
+                                       constants.lfoWave(), broadcast (lfoPulseWidth), wrapped);
     }
 
     // 5. Sample-and-hold.
@@ -385,16 +384,16 @@ private:
     __attribute__ ((always_inline)) void envelope (Front& front) noexcept
     {
         front.envelope = lanes.advanceEnvelope (constants, settings.sustain);
+        front.now = sourcesAfterEnvelope (front.lfo, front.envelope, front.sampleHold, lanes.velocity);
     }
 
     // 7. Pitches as MIDI note numbers.
     __attribute__ ((always_inline)) void pitches (Front& front) noexcept
     {
-        const SourcesNow<FloatLanes> now = front.sourcesNow (lanes);
         const FloatLanes bend = bendSemitones (lanes.pitchBend);
-        const FloatLanes note1 = vco1Note (modulationInto (ModDestination::vco1Pitch, now), bend, lanes.pitch,
+        const FloatLanes note1 = vco1Note (modulationInto (ModDestination::vco1Pitch, front.now), bend, lanes.pitch,
                                            settings.osc1Semitones, front.drift);
-        const FloatLanes note2 = vco2Note (modulationInto (ModDestination::vco2Pitch, now), bend, lanes.pitch,
+        const FloatLanes note2 = vco2Note (modulationInto (ModDestination::vco2Pitch, front.now), bend, lanes.pitch,
                                            settings.osc2Semitones, settings.osc2Tune, front.drift);
         front.vco1Frequency = noteFrequency<LaneOps> (note1);
         front.vco2Frequency = noteFrequency<LaneOps> (note2);
@@ -406,17 +405,17 @@ private:
     {
         IntLanes vco1Wrapped;
         const FloatLanes width1 =
-            modulatedWidth (modulationInto (ModDestination::pwm1, front.sourcesNow (lanes)), settings.pulseWidth1);
-        front.vco1 = lanes.osc1.process (front.vco1Frequency, constants.vco1Rate(),
-                                         static_cast<Wave> (settings.osc1Wave), width1, vco1Wrapped);
+            modulatedWidth (modulationInto (ModDestination::pwm1, front.now), settings.pulseWidth1);
+        front.now.vco1 = lanes.osc1.process (front.vco1Frequency, constants.vco1SampleRate(),
+                                             static_cast<Wave> (settings.osc1Wave), width1, vco1Wrapped);
         if (settings.hardSync)
             hardSync<LaneOps> (vco1Wrapped, lanes.osc2.phase, lanes.osc2.integrator);
 
         const FloatLanes width2 =
-            modulatedWidth (modulationInto (ModDestination::pwm2, front.sourcesNow (lanes)), settings.pulseWidth2);
+            modulatedWidth (modulationInto (ModDestination::pwm2, front.now), settings.pulseWidth2);
         IntLanes vco2Wrapped;
-        front.vco2 = lanes.osc2.process (front.vco2Frequency, constants.vco2Rate(),
-                                         static_cast<Wave> (settings.osc2Wave), width2, vco2Wrapped);
+        front.now.vco2 = lanes.osc2.process (front.vco2Frequency, constants.vco2SampleRate(),
+                                             static_cast<Wave> (settings.osc2Wave), width2, vco2Wrapped);
         return vco1Wrapped;
     }
 
@@ -427,8 +426,8 @@ private:
 
         lanes.rngState = xorshift (lanes.rngState);
         const FloatLanes noise = LaneOps::bipolar (lanes.rngState);
-        front.mix =
-            mixerOutput<LaneOps> (front.vco1, front.vco2, lanes.subValue, noise, settings, constants.mixerGain());
+        front.mix = mixerOutput<LaneOps> (front.now.vco1, front.now.vco2, lanes.subValue, noise, settings,
+                                          constants.mixerGain());
     }
 
     // 12. The ladder's coefficient. It depends on the run's settings and the
@@ -436,12 +435,12 @@ private:
     // nothing modulating the cutoff: then the last sample's serves.
     __attribute__ ((always_inline)) void ladderCoefficient (Front& front) noexcept
     {
-        const FloatLanes octaves = cutoffOctaves (modulationInto (ModDestination::cutoff, front.sourcesNow (lanes)),
-                                                  lanes.pitch, front.envelope, settings);
+        const FloatLanes octaves =
+            cutoffOctaves (modulationInto (ModDestination::cutoff, front.now), lanes.pitch, front.envelope, settings);
         if (! (lastCutoff.known && allLanes (isEqual (bitsOf (octaves), bitsOf (lastCutoff.octaves)))))
             lastCutoff = { true, octaves,
                            ladderOpenness<LaneOps> (octaves, settings.cutoff, constants.highestCutoff(),
-                                                    constants.filterRate()) };
+                                                    constants.filterSampleRate()) };
         front.openness = lastCutoff.openness;
     }
 
@@ -464,7 +463,7 @@ private:
     // 13. The VCA's gain, before the ladder.
     __attribute__ ((always_inline)) void vcaGain (Front& front) noexcept
     {
-        front.vcaGain = amplifierGain<LaneOps> (modulationInto (ModDestination::vca, front.sourcesNow (lanes)));
+        front.vcaGain = amplifierGain<LaneOps> (modulationInto (ModDestination::vca, front.now));
     }
 
     // 13. The VCA, after the ladder.
@@ -512,9 +511,9 @@ private:
             float values[numLanes];
             for (int i = 0; i < numLanes; ++i)
                 values[i] = lines[line][i][index];
-            FloatLanes read;
-            std::memcpy (&read, values, sizeof (read));
-            return read;
+            FloatLanes lanes;
+            std::memcpy (&lanes, values, sizeof (lanes));
+            return lanes;
         }
 
         void write (int line, int32_t index, FloatLanes value) noexcept
@@ -528,10 +527,10 @@ private:
         // At each voice's own index.
         FloatLanes read (int line, IntLanes index) const noexcept
         {
-            FloatLanes read;
+            FloatLanes lanes;
             for (int i = 0; i < numLanes; ++i)
-                read[i] = lines[line][i][index[i]];
-            return read;
+                lanes[i] = lines[line][i][index[i]];
+            return lanes;
         }
 
         void write (int line, IntLanes index, FloatLanes value) noexcept
@@ -571,12 +570,15 @@ private:
 
 } // namespace step
 
-// Renders `count` samples of the eight voices into sums; false, with nothing
-// rendered, when the voices do not share their settings.
+// Renders `count` samples of the eight voices into sums (none for a count of
+// 0 or less); false, with nothing rendered, when the voices do not share
+// their settings.
 inline bool renderVoiceSums (Voice* const (&voices)[numLanes], float* sums, int count) noexcept
 {
     if (! voicesShareSettings (voices))
         return false;
+    if (count <= 0)
+        return true; // a run renders at least one sample
 
     step::Run run (voices);
     run.render (sums, count);

@@ -12,8 +12,8 @@
 // back, so each Voice stays the state of record: note on and off, the
 // processor and the tests read and write voices exactly as before. What
 // depends only on the block's settings (the voice's per-block values,
-// voice/Voice.h, and which cables feed which input) is computed once per run,
-// by the same functions as in the voice.
+// voice/BlockValues.h, and which cables feed which input) is computed once
+// per run, by the same functions as in the voice.
 //
 // The transcendental functions are the bulk of the cost. The lanes compute
 // them with the engine's own vector kernels (math/LaneMath.h), which give the

@@ -47,11 +47,13 @@ struct MathKernel
     void (*chain) (float* lanes, int steps);
 };
 
+inline constexpr int maxKernelsPerList = 8;
+
 struct MathKernelList
 {
-    const char* compilation; // "scalar", "sse2", "avx2" or "avx512"
-    MathKernel kernels[8];
-    int count;
+    const char* compilation; // its path's name (lanePathName)
+    MathKernel kernels[maxKernelsPerList];
+    int count; // the first `count` kernels are the list
     // The lanes' clamp, limit(x, low, high), over an array, for the tests;
     // null in the scalar list.
     void (*limit) (const float* in, float* out, std::size_t count, float low, float high);

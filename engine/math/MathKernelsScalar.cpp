@@ -36,16 +36,16 @@ constexpr MathKernel entry (const char* name, float (*library) (float)) noexcept
 
 MathKernelList scalarMathKernels() noexcept
 {
-    return { "scalar",
-             {
-                 entry<math::tanh> ("tanhf", ::tanhf),
-                 entry<math::exp2> ("exp2f", ::exp2f),
-                 entry<math::exp> ("expf", ::expf),
-                 entry<math::sin> ("sinf", ::sinf),
-                 entry<math::log> ("logf", ::logf),
-             },
-             5,
-             nullptr };
+    constexpr MathKernel kernels[] = {
+        entry<math::tanh> ("tanhf", ::tanhf), entry<math::exp2> ("exp2f", ::exp2f), entry<math::exp> ("expf", ::expf),
+        entry<math::sin> ("sinf", ::sinf),    entry<math::log> ("logf", ::logf),
+    };
+    static_assert (sizeof (kernels) / sizeof (kernels[0]) <= maxKernelsPerList);
+
+    MathKernelList list { lanePathName (LanePath::scalar), {}, 0, nullptr };
+    for (const MathKernel& kernel : kernels)
+        list.kernels[list.count++] = kernel;
+    return list;
 }
 
 bool isKernelOf (const MathKernel& kernel, const char* function) noexcept

@@ -104,7 +104,9 @@ inline constexpr uint32_t fourOverPiBits[24] = {
 
 // --- Where each function leaves its main path -------------------------------
 // The scalar functions and the lane kernels test the same bounds, the one on
-// a value or its top bits, the other on lanes of values or bits.
+// a value or the top twelve bits of its magnitude, the other on lanes of
+// values or whole bits. The two agree because every bound tested on its top
+// bits has no other bit set (the check below).
 
 // tanh: below 2^-55 in magnitude x (1 + x); from 22 on +-1; in between from
 // expm1, with 1 - 2 / (t + 2) from 1 on. As |x|'s bits.
@@ -136,6 +138,13 @@ inline constexpr int32_t sinItselfBelowBits = __builtin_bit_cast(int32_t, sinIts
 inline constexpr float sinUnreducedBelow = 0x1.921fb6p-1f;
 inline constexpr float sinShortReductionBelow = 120.0f;
 inline constexpr int32_t sinShortReductionBelowBits = __builtin_bit_cast(int32_t, sinShortReductionBelow);
+
+constexpr bool onlyTopBitsSet (int32_t bits) noexcept
+{
+    return (bits & 0xfffff) == 0;
+}
+static_assert (onlyTopBitsSet (expCheckedFromBits) && onlyTopBitsSet (exp2CheckedFromBits)
+               && onlyTopBitsSet (sinItselfBelowBits) && onlyTopBitsSet (sinShortReductionBelowBits));
 
 // --- Results beyond the ranges ----------------------------------------------
 // Squared at run time, never folded: they overflow, underflow to zero, or

@@ -37,28 +37,45 @@ struct SequencerTiming
     double stepLength, passLength;
 };
 
-// Every value the voice derives per block: its type and name.
+// Every value the voice derives per block, its type and name. Each reads the
+// voice's settings, rates and tempo alone, never what rendering changes: the
+// lanes compute it once for a whole run.
+// - sampleRate, vco1SampleRate, vco2SampleRate, lfoSampleRate,
+//   filterSampleRate: the voice's and its parts' rates as the floats they
+//   divide by (the ladder's is the host's, not floored);
+// - attack-, decay- and releaseCoefficient, glideCoefficient: one-pole
+//   smoothing coefficients (the glide's is 1, no glide, for a time of
+//   glideThreshold or less);
+// - driftFastStep, driftSlowStep: the steps of the drift's two phases, and
+//   driftDepth, its depth in semitones;
+// - lfoWave: the triangle below a shape of 0.5, else the square;
+// - sampleHoldStep: the step of the sample-and-hold's phase;
+// - mixerGain: into the mixer's tanh;
+// - highestCutoff (Hz) and resonanceFeedback (the factor of the last stage
+//   fed back): the ladder's;
+// - highPassCoefficient, reverbShape, and outputGain (from its dB);
+// - sequencerTiming, at the voice's tempo.
 #define TESK_BLOCK_VALUES(VALUE)                                                                                       \
- VALUE (float, rate)     /* the voice's rate, as the float its divisions take */                                       \
- VALUE (float, vco1Rate) /* each oscillator's rate, as the float it divides by */                                      \
- VALUE (float, vco2Rate)                                                                                               \
+ VALUE (float, sampleRate)                                                                                             \
+ VALUE (float, vco1SampleRate)                                                                                         \
+ VALUE (float, vco2SampleRate)                                                                                         \
  VALUE (float, lfoSampleRate)                                                                                          \
- VALUE (float, filterRate)        /* the ladder's rate (the host's, not floored), as a float */                        \
- VALUE (float, attackCoefficient) /* the contour's segments' smoothing coefficients */                                 \
+ VALUE (float, filterSampleRate)                                                                                       \
+ VALUE (float, attackCoefficient)                                                                                      \
  VALUE (float, decayCoefficient)                                                                                       \
  VALUE (float, releaseCoefficient)                                                                                     \
- VALUE (float, glideCoefficient) /* 1 (no glide) for a glide time of glideThreshold or less */                         \
- VALUE (float, driftFastStep)    /* the steps of the drift's two phases */                                             \
+ VALUE (float, glideCoefficient)                                                                                       \
+ VALUE (float, driftFastStep)                                                                                          \
  VALUE (float, driftSlowStep)                                                                                          \
- VALUE (float, driftDepth)        /* in semitones */                                                                   \
- VALUE (Wave, lfoWave)            /* the triangle below a shape of 0.5, else the square */                             \
- VALUE (float, sampleHoldStep)    /* the step of the sample-and-hold's phase */                                        \
- VALUE (float, mixerGain)         /* into the mixer's tanh */                                                          \
- VALUE (float, highestCutoff)     /* the ladder's highest cutoff in Hz */                                              \
- VALUE (float, resonanceFeedback) /* the factor of the last stage fed back into the ladder */                          \
+ VALUE (float, driftDepth)                                                                                             \
+ VALUE (Wave, lfoWave)                                                                                                 \
+ VALUE (float, sampleHoldStep)                                                                                         \
+ VALUE (float, mixerGain)                                                                                              \
+ VALUE (float, highestCutoff)                                                                                          \
+ VALUE (float, resonanceFeedback)                                                                                      \
  VALUE (float, highPassCoefficient)                                                                                    \
  VALUE (ReverbShape, reverbShape)                                                                                      \
- VALUE (float, outputGain) /* from the output setting in dB */                                                         \
+ VALUE (float, outputGain)                                                                                             \
  VALUE (SequencerTiming, sequencerTiming)
 
 namespace blockValues

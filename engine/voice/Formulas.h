@@ -109,6 +109,22 @@ struct SourcesNow
     Value lfo, envelope, sampleHold, vco1, vco2, velocity;
 };
 
+// The sources where LFO RATE is read (section 4): the LFO, the envelope and
+// the oscillators have not run yet, and the sample-and-hold has not clocked.
+template <typename Value>
+SourcesNow<Value> sourcesBeforeLfo (Value sampleHold, Value velocity) noexcept
+{
+    return { Value {}, Value {}, sampleHold, Value {}, Value {}, velocity };
+}
+
+// The sources where the other inputs are read, from section 7 on: each
+// oscillator's value joins once it has run (sections 8 and 9).
+template <typename Value>
+SourcesNow<Value> sourcesAfterEnvelope (Value lfo, Value envelope, Value sampleHold, Value velocity) noexcept
+{
+    return { lfo, envelope, sampleHold, Value {}, Value {}, velocity };
+}
+
 // What the five output jacks carry into one input, in the order of ModSource.
 template <typename Value>
 struct JackValues
@@ -131,7 +147,7 @@ enum class Vco2Jack
 
 struct InputRouting
 {
-    bool hearsLfoAndContour;
+    bool hearsLfoAndEnvelope;
     Vco2Jack vco2Jack;
 };
 
@@ -161,7 +177,7 @@ JackValues<Value> jackValuesInto (ModDestination input, const SourcesNow<Value>&
     const Value vco2Jack = routing.vco2Jack == Vco2Jack::vco1   ? now.vco1
                            : routing.vco2Jack == Vco2Jack::vco2 ? now.vco2
                                                                 : Value {};
-    return { routing.hearsLfoAndContour ? now.lfo : Value {}, routing.hearsLfoAndContour ? now.envelope : Value {},
+    return { routing.hearsLfoAndEnvelope ? now.lfo : Value {}, routing.hearsLfoAndEnvelope ? now.envelope : Value {},
              now.sampleHold, vco2Jack, now.velocity };
 }
 
@@ -174,7 +190,7 @@ constexpr bool carriesInto (ModDestination input, int32_t source) noexcept
     {
         case ModSource::lfo:
         case ModSource::env:
-            return routing.hearsLfoAndContour;
+            return routing.hearsLfoAndEnvelope;
         case ModSource::vco2:
             return routing.vco2Jack != Vco2Jack::nothing;
         case ModSource::sampleHold:
@@ -212,6 +228,8 @@ Value cableTerm (Value source, float depth, float attenuverter) noexcept
     return source * depth * attenuverter;
 }
 
+// An input's sum stays within four units (four octaves of pitch at 12
+// semitones a unit, for one).
 template <typename Ops>
 typename Ops::Value clampModulation (typename Ops::Value sum) noexcept
 {
@@ -301,7 +319,10 @@ Value driftOf (Value sineSlow, Value sineFast, float depth) noexcept
 }
 
 //==============================================================================
-// The LFO's rate from its modulation's factor 2^(2 mod).
+// The LFO: its square is a pulse of this width. Its rate from its
+// modulation's factor 2^(2 mod).
+inline constexpr float lfoPulseWidth = 0.5f;
+
 template <typename Ops>
 typename Ops::Value lfoRateOf (typename Ops::Value modulationFactor, float rate) noexcept
 {
@@ -401,7 +422,9 @@ inline constexpr EnvelopeStage contourStages[] = { EnvelopeStage::idle, Envelope
 
 //==============================================================================
 // Pitches as MIDI note numbers, and their frequencies. The wheel bends by up
-// to two semitones.
+// to two semitones; a unit of pitch modulation is an octave (12 semitones);
+// VCO 2 drifts the other way, at 0.7 of the depth, so that the two beat
+// slowly against each other. Note 69 is A at 440 Hz.
 template <typename Value>
 Value bendSemitones (Value pitchBend) noexcept
 {
@@ -426,7 +449,8 @@ typename Ops::Value noteFrequency (typename Ops::Value note) noexcept
     return Ops::exp2 ((note - 69.0f) / 12.0f) * 440.0f;
 }
 
-// A pulse width under modulation.
+// A pulse width under modulation: a unit of modulation moves it by 0.45, from
+// the middle nearly to either edge.
 template <typename Value>
 Value modulatedWidth (Value modulation, float width) noexcept
 {
@@ -437,7 +461,11 @@ Value modulatedWidth (Value modulation, float width) noexcept
 // The band-limited oscillator of both VCOs and the LFO, one sample: a PolyBLEP
 // saw, its leaky integral (the "triangle"), or a PolyBLEP pulse, then a DC
 // blocker. `rate` is the sample rate as a float; `wrapped` receives where the
-// phase wrapped.
+// phase wrapped. The increment stays between 1e-7 of a cycle (a frequency of
+// 0 barely moves) and 0.45 (below the Nyquist frequency). The triangle
+// integrates the saw at 4 times the increment, leaking 0.0005 a sample, and
+// is heard clamped to 1.1; the DC blocker is a one-pole of 0.001 a sample
+// (a step halves in about 693 samples).
 
 // The PolyBLEP residual at phase t for the increment dt: subtracted at a
 // falling edge, added at a rising one. Most samples lie on no edge (in no
@@ -528,8 +556,11 @@ typename Ops::Value mixerOutput (typename Ops::Value vco1, typename Ops::Value v
 }
 
 //==============================================================================
-// The ladder. Its cutoff in octaves above the setting, and the one-pole
-// coefficient 1 - g (the stages' openness) that cutoff gives.
+// The ladder. Its cutoff in octaves above the setting: five octaves per unit
+// of modulation, key tracking relative to note 60 (12 semitones an octave),
+// seven octaves for the envelope at full amount; and the one-pole
+// coefficient 1 - g (the stages' openness) that cutoff gives, the cutoff
+// kept between 12 Hz and the highest (BlockValues.h).
 template <typename Value>
 Value cutoffOctaves (Value modulation, Value pitch, Value envelope, const SynthSettings& s) noexcept
 {
@@ -537,14 +568,15 @@ Value cutoffOctaves (Value modulation, Value pitch, Value envelope, const SynthS
 }
 
 template <typename Ops>
-typename Ops::Value ladderOpenness (typename Ops::Value octaves, float cutoff, float highest, float filterRate) noexcept
+typename Ops::Value ladderOpenness (typename Ops::Value octaves, float cutoff, float highest,
+                                    float filterSampleRate) noexcept
 {
     const auto fc = Ops::clamp (Ops::exp2 (octaves) * cutoff, 12.0f, highest);
-    return 1.0f - Ops::exp (fc * -twoPi / filterRate);
+    return 1.0f - Ops::exp (fc * -twoPi / filterSampleRate);
 }
 
-// The ladder's input before its tanh: the mix against the resonance's
-// feedback from the last stage.
+// The ladder's input before its tanh: the mix, driven by 1.15 into the
+// ladder's saturation, against the resonance's feedback from the last stage.
 template <typename Value>
 Value ladderInput (Value mix, float feedback, Value lastStage) noexcept
 {
@@ -559,7 +591,9 @@ Value ladderStage (Value shapedInput, Value shapedPrevious, Value openness, Valu
 }
 
 //==============================================================================
-// The VCA's gain under modulation, and its output.
+// The VCA's gain under modulation (1 plus the modulation, within 0 and 2), and
+// its output: the last stage through a tanh that it drives by 1.12, so that
+// the VCA saturates a little, times the envelope, velocity and gain.
 template <typename Ops>
 typename Ops::Value amplifierGain (typename Ops::Value modulation) noexcept
 {

@@ -13,7 +13,7 @@ float polyBlep (float t, float dt) noexcept
 float Oscillator::process (float frequency, int wave, float pulseWidth, bool* wrapped) noexcept
 {
     bool didWrap = false;
-    const float out = oscillatorSample<ScalarOps> (phase, integrator, dcState, frequency, rate(),
+    const float out = oscillatorSample<ScalarOps> (phase, integrator, dcState, frequency, floatSampleRate(),
                                                    static_cast<Wave> (wave), pulseWidth, didWrap);
     if (wrapped != nullptr)
         *wrapped = didWrap;

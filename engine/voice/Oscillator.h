@@ -21,7 +21,7 @@ struct Oscillator
     float dcState = 0.0f;
 
     // The rate as the float the increment divides by.
-    float rate() const noexcept { return static_cast<float> (sampleRate); }
+    float floatSampleRate() const noexcept { return static_cast<float> (sampleRate); }
 
     // One sample. When wrapped is not null it receives whether the phase
     // wrapped during this call.

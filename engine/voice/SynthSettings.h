@@ -80,6 +80,7 @@ enum class ModSource : int32_t
     velocity = 4
 };
 
+// One past the last jack: a jack added after VELOCITY moves this along.
 inline constexpr int32_t numModSources = static_cast<int32_t> (ModSource::velocity) + 1;
 
 // The patch field's inputs; stored like ModSource.
@@ -94,6 +95,7 @@ enum class ModDestination : int32_t
     lfoRate = 6
 };
 
+// One past the last input: an input added after LFO RATE moves this along.
 inline constexpr int32_t numModDestinations = static_cast<int32_t> (ModDestination::lfoRate) + 1;
 
 // One patch cable. Source and destination are kept as plain integers because

@@ -12,6 +12,10 @@ namespace tesk
 
 namespace
 {
+// The voice computes at this rate at least (all but its ladder, which takes
+// the host's rate as it is).
+constexpr double lowestVoiceRate = 8000.0;
+
 // A rate nobody can run at (zero, negative, NaN or infinite) must not reach
 // the voice's divisions.
 bool isUsableRate (double rate) noexcept
@@ -65,27 +69,27 @@ constexpr double tapBShortest = 2137.0;
 constexpr double tapBSpread = 13700.0;
 } // namespace
 
-float blockValues::rate (const Voice& v) noexcept
+float blockValues::sampleRate (const Voice& v) noexcept
 {
     return static_cast<float> (v.sampleRate);
 }
 
-float blockValues::vco1Rate (const Voice& v) noexcept
+float blockValues::vco1SampleRate (const Voice& v) noexcept
 {
-    return v.osc1.rate();
+    return v.osc1.floatSampleRate();
 }
 
-float blockValues::vco2Rate (const Voice& v) noexcept
+float blockValues::vco2SampleRate (const Voice& v) noexcept
 {
-    return v.osc2.rate();
+    return v.osc2.floatSampleRate();
 }
 
 float blockValues::lfoSampleRate (const Voice& v) noexcept
 {
-    return v.lfo.rate();
+    return v.lfo.floatSampleRate();
 }
 
-float blockValues::filterRate (const Voice& v) noexcept
+float blockValues::filterSampleRate (const Voice& v) noexcept
 {
     return static_cast<float> (v.filter.sampleRate);
 }
@@ -113,12 +117,12 @@ float blockValues::glideCoefficient (const Voice& v) noexcept
 
 float blockValues::driftFastStep (const Voice& v) noexcept
 {
-    return driftFastHz / rate (v);
+    return driftFastHz / sampleRate (v);
 }
 
 float blockValues::driftSlowStep (const Voice& v) noexcept
 {
-    return driftSlowHz / rate (v);
+    return driftSlowHz / sampleRate (v);
 }
 
 float blockValues::driftDepth (const Voice& v) noexcept
@@ -133,7 +137,7 @@ Wave blockValues::lfoWave (const Voice& v) noexcept
 
 float blockValues::sampleHoldStep (const Voice& v) noexcept
 {
-    return v.settings.sampleHoldRate / rate (v);
+    return v.settings.sampleHoldRate / sampleRate (v);
 }
 
 float blockValues::mixerGain (const Voice& v) noexcept
@@ -155,14 +159,16 @@ float blockValues::resonanceFeedback (const Voice& v) noexcept
 
 float blockValues::highPassCoefficient (const Voice& v) noexcept
 {
-    return math::exp (v.settings.hpf * -twoPi / rate (v));
+    return math::exp (v.settings.hpf * -twoPi / sampleRate (v));
 }
 
 ReverbShape blockValues::reverbShape (const Voice& v) noexcept
 {
     const float size = v.settings.reverbSize;
-    // Each feedback factor grows with the size; line B's the less, and it
-    // takes the dry signal at 0.87 (reverbLineB), so that the lines differ.
+    // Each line's feedback grows with the size, A's from 0.55 and B's from
+    // 0.52 (both below 0.9 at the largest size, so the tail dies away), B's
+    // the slower; B also takes the dry signal at 0.87 (reverbLineB), so that
+    // the lines differ.
     return { static_cast<int32_t> (static_cast<double> (size) * tapASpread + tapAShortest),
              static_cast<int32_t> (static_cast<double> (size) * tapBSpread + tapBShortest), size * 0.34f + 0.55f,
              size * 0.32f + 0.52f };
@@ -188,8 +194,8 @@ Voice::Voice() noexcept = default;
 
 void Voice::prepare (double newRate) noexcept
 {
-    const double usable = isUsableRate (newRate) ? newRate : 8000.0;
-    const double floored = usable > 8000.0 ? usable : 8000.0;
+    const double usable = isUsableRate (newRate) ? newRate : lowestVoiceRate;
+    const double floored = usable > lowestVoiceRate ? usable : lowestVoiceRate;
 
     sampleRate = floored;
     osc1.sampleRate = floored;
@@ -245,7 +251,7 @@ void Voice::noteOn (int note, float noteVelocity) noexcept
 
 void Voice::noteOff (int note) noexcept
 {
-    if (std::fabs (baseNote - static_cast<float> (note)) < 0.1f)
+    if (std::fabs (baseNote - static_cast<float> (note)) < 0.1f) // the note numbers are whole
     {
         gate = false;
         stepGate = false;
@@ -260,25 +266,31 @@ void Voice::setCables (const std::vector<Cable>& list) noexcept
         cables[i] = list[i];
 }
 
-float Voice::modulationSum (int destination, float lfoIn, float envIn, float sampleHoldIn, float vco2In) const noexcept
+namespace
 {
-    const JackValues<float> jacks { lfoIn, envIn, sampleHoldIn, vco2In, velocity };
+// The sum of the cables that feed an input, each with what its output jack
+// carries into it, clamped.
+float cableSum (const Voice& voice, int input, const JackValues<float>& jacks) noexcept
+{
     float sum = 0.0f;
 
-    for (uint64_t i = 0; i < numCables; ++i)
+    for (uint64_t i = 0; i < voice.numCables; ++i)
     {
-        const Cable& cable = cables[i];
-        if (! feedsInput (cable, destination))
-            continue;
-
-        sum += cableTerm (jackValue (cable.source, jacks), cable.depth, settings.attenuverter);
+        const Cable& cable = voice.cables[i];
+        if (feedsInput (cable, input))
+            sum += cableTerm (jackValue (cable.source, jacks), cable.depth, voice.settings.attenuverter);
     }
 
     return clampModulation<ScalarOps> (sum);
 }
 
-namespace
+// The modulation arriving at an input, from the sources as they stand where
+// it is read (voice/Formulas.h: jackValuesInto).
+float modulationInto (const Voice& voice, ModDestination input, const SourcesNow<float>& now) noexcept
 {
+    return cableSum (voice, static_cast<int> (input), jackValuesInto (input, now));
+}
+
 // The voice's reverb lines as the reverb reads and writes them.
 struct ReverbLines
 {
@@ -287,14 +299,12 @@ struct ReverbLines
     float read (int line, int32_t index) const noexcept { return lines[line][index]; }
     void write (int line, int32_t index, float value) noexcept { lines[line][index] = value; }
 };
-
-// The modulation arriving at an input, with what the sources carry into it.
-float modulationInto (const Voice& voice, ModDestination input, const SourcesNow<float>& now) noexcept
-{
-    const JackValues<float> jacks = jackValuesInto (input, now);
-    return voice.modulationSum (static_cast<int> (input), jacks.lfo, jacks.envelope, jacks.sampleHold, jacks.vco2);
-}
 } // namespace
+
+float Voice::modulationSum (int destination, float lfoIn, float envIn, float sampleHoldIn, float vco2In) const noexcept
+{
+    return cableSum (*this, destination, { lfoIn, envIn, sampleHoldIn, vco2In, velocity });
+}
 
 uint32_t Voice::nextRandom() noexcept
 {
@@ -323,10 +333,9 @@ float Voice::renderSample() noexcept
 
     // 4. LFO; its rate input is read before the LFO, the contour and the
     // oscillators run, and before the sample-and-hold clocks.
-    const float rateMod =
-        modulationInto (*this, ModDestination::lfoRate, { 0.0f, 0.0f, sampleHoldValue, 0.0f, 0.0f, velocity });
+    const float rateMod = modulationInto (*this, ModDestination::lfoRate, sourcesBeforeLfo (sampleHoldValue, velocity));
     const float lfoRate = lfoRateOf<ScalarOps> (lfoModulationFactor<ScalarOps> (rateMod), s.lfoRate);
-    const float lfoOut = lfo.process (lfoRate, static_cast<int> (block.lfoWave()), 0.5f, nullptr);
+    const float lfoOut = lfo.process (lfoRate, static_cast<int> (block.lfoWave()), lfoPulseWidth, nullptr);
 
     // 5. Sample-and-hold.
     bool hold = false;
@@ -340,7 +349,7 @@ float Voice::renderSample() noexcept
     if (segment.ends)
         envelope.stage = stageAfter (envelope.stage);
     const float env = envelope.level;
-    SourcesNow<float> now { lfoOut, env, sampleHoldValue, 0.0f, 0.0f, velocity };
+    SourcesNow<float> now = sourcesAfterEnvelope (lfoOut, env, sampleHoldValue, velocity);
 
     // 7. Pitches as MIDI note numbers.
     const float bend = bendSemitones (pitchBend);
@@ -372,7 +381,7 @@ float Voice::renderSample() noexcept
     // 12. Four-stage transistor-style ladder.
     const float cutoffMod = modulationInto (*this, ModDestination::cutoff, now);
     const float openness = ladderOpenness<ScalarOps> (cutoffOctaves (cutoffMod, pitch, env, s), s.cutoff,
-                                                      block.highestCutoff(), block.filterRate());
+                                                      block.highestCutoff(), block.filterSampleRate());
     float x = math::tanh (ladderInput (mix, block.resonanceFeedback(), filter.stages[LadderFilter::lastStage]));
     for (float& stage : filter.stages)
     {

@@ -34,8 +34,8 @@ struct CaseName
 inline std::vector<tesk::LanePath> fastLanePaths()
 {
     std::vector<tesk::LanePath> paths;
-    for (const auto path : { tesk::LanePath::sse2, tesk::LanePath::avx2, tesk::LanePath::avx512 })
-        if (tesk::isLanePathAvailable (path))
+    for (const auto path : tesk::lanePaths)
+        if (path != tesk::LanePath::scalar && tesk::isLanePathAvailable (path))
             paths.push_back (path);
     return paths;
 }

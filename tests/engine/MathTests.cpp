@@ -216,7 +216,7 @@ void PrintTo (const KernelCase& c, std::ostream* os)
 std::vector<KernelCase> kernelCases()
 {
     std::vector<KernelCase> cases;
-    for (const auto compilation : { LanePath::scalar, LanePath::sse2, LanePath::avx2, LanePath::avx512 })
+    for (const auto compilation : tesk::lanePaths)
         for (const char* function : { "tanh", "exp2", "exp", "sin", "log" })
             for (const bool flushDenormals : { false, true })
                 if (compilation == LanePath::scalar || std::string (function) != "log") // log has no lanes
@@ -362,8 +362,7 @@ std::vector<std::pair<float, float>> powPairs()
     const auto& in = inputs();
     for (std::size_t i = 0; i < in.size(); i += 3)
         pairs.push_back ({ 10.0f, in[i] });
-    for (const float y : { 0.5f, 0x1.d8p-3f, 0x1.2cp-2f, 0x1.58bp-1f, 1.7f, 2.0f, 3.0f, -1.0f, -3.0f, 0.0f,
-                           inf, nan })
+    for (const float y : { 0.5f, 0x1.d8p-3f, 0x1.2cp-2f, 0x1.58bp-1f, 1.7f, 2.0f, 3.0f, -1.0f, -3.0f, 0.0f, inf, nan })
         for (std::size_t i = 0; i < in.size(); i += 17)
             pairs.push_back ({ in[i], y });
     std::mt19937 random (4711);

@@ -298,18 +298,35 @@ std::vector<Scenario> scenarios()
         for (int destination = -1; destination <= 7; ++destination)
             list.push_back (sound ("cable" + std::to_string (source + 1) + "to" + std::to_string (destination + 1),
                                    none, { cable (source, destination, 0.9f), cable (source, destination, -0.35f) }));
-    // A jack that carries nothing into an input still makes its sum a NaN
-    // (0 x inf), and so no modulation, when the attenuverter is not finite.
-    const std::pair<const char*, float> nonFinite[] = { { "Inf", testsupport::inf },
-                                                        { "MinusInf", -testsupport::inf },
-                                                        { "NaN", testsupport::nan } };
-    for (const auto& [name, attenuverter] : nonFinite)
-        list.push_back (sound (std::string ("unheardJackAttenuverter") + name,
+    // The lanes leave out a cable from a jack that carries nothing into its
+    // input (a jack number no output has among them). With an infinite
+    // attenuverter its zero still makes the sum a NaN (0 x inf), and so no
+    // modulation, where the other cables alone would reach the clamp.
+    for (const float attenuverter : { testsupport::inf, -testsupport::inf })
+        list.push_back (sound (std::string ("unheardJackAttenuverter") + (attenuverter > 0.0f ? "Inf" : "MinusInf"),
                                [attenuverter] (SynthSettings& s) { s.attenuverter = attenuverter; },
                                { cable (ModSource::env, ModDestination::lfoRate, 0.5f),
                                  cable (ModSource::velocity, ModDestination::lfoRate, 0.25f),
                                  cable (ModSource::vco2, ModDestination::vco1Pitch, -0.5f),
-                                 cable (ModSource::lfo, ModDestination::vco1Pitch, 0.1f) }));
+                                 cable (ModSource::lfo, ModDestination::vco1Pitch, 0.1f),
+                                 cable (tesk::numModSources, static_cast<int> (ModDestination::cutoff), 0.3f),
+                                 cable (ModSource::sampleHold, ModDestination::cutoff, 0.2f),
+                                 cable (INT32_MIN, static_cast<int> (ModDestination::vca), 0.3f),
+                                 cable (ModSource::velocity, ModDestination::vca, -0.2f) }));
+    // With flush-to-zero a tiny negative sum becomes -0, to which the scalar
+    // voice adds the left-out cable's +0: the sums differ in the sign of a
+    // zero, which no input may pass on to the sound.
+    {
+        std::vector<Cable> tiny;
+        for (int input = 0; input < tesk::numModDestinations; ++input)
+        {
+            const int velocity = static_cast<int> (ModSource::velocity);
+            tiny.push_back (cable (velocity, input, -2.5e-38f));
+            tiny.push_back (cable (velocity, input, 1.875e-38f));
+            tiny.push_back (cable (input == static_cast<int> (ModDestination::lfoRate) ? 0 : -1, input, 1.0f));
+        }
+        list.push_back (sound ("tinyTermsFlushedToMinusZero", none, tiny));
+    }
     {
         std::vector<Cable> sixteen;
         for (int i = 0; i < 20; ++i)
@@ -384,6 +401,22 @@ std::vector<Scenario> scenarios()
         Scenario s = sound ("oneVoiceAhead", [] (SynthSettings& x) { x.reverbMix = 0.7f; },
                             { cable (ModSource::sampleHold, ModDestination::cutoff, 0.4f) });
         s.steps = { { 5, notesOn (chord) }, { 300, [] (VoiceBank& b) { b.voices[2]->renderSample(); } }, { 6000, {} } };
+        list.push_back (s);
+    }
+
+    // A stage number no stage has leaves the level where it is, until a note
+    // starts the attack again.
+    {
+        Scenario s = sound ("stageNumbersNoStageHas", none);
+        s.steps = { { 5, notesOn (chord) },
+                    { 900,
+                      [] (VoiceBank& b)
+                      {
+                          for (size_t v = 0; v < numVoices; ++v)
+                              b.voices[v]->envelope.stage = static_cast<tesk::EnvelopeStage> (v % 2 == 0 ? 5 : -1);
+                      } },
+                    { 700, notesOn (chord) },
+                    { 700, {} } };
         list.push_back (s);
     }
 

@@ -349,7 +349,7 @@ std::vector<SceneOnPath> scenesOnPaths()
 {
     std::vector<SceneOnPath> all;
     for (const auto& scene : scenes())
-        for (const auto path : { LanePath::scalar, LanePath::sse2, LanePath::avx2, LanePath::avx512 })
+        for (const auto path : tesk::lanePaths)
             all.push_back ({ scene, path });
     return all;
 }
