@@ -294,8 +294,8 @@ std::vector<Scenario> scenarios()
                            }));
 
     // Every source into every input, and jack numbers no jack has.
-    for (int source = -1; source <= 5; ++source)
-        for (int destination = -1; destination <= 7; ++destination)
+    for (int source = -1; source <= tesk::numModSources; ++source)
+        for (int destination = -1; destination <= tesk::numModDestinations; ++destination)
             list.push_back (sound ("cable" + std::to_string (source + 1) + "to" + std::to_string (destination + 1),
                                    none, { cable (source, destination, 0.9f), cable (source, destination, -0.35f) }));
     // The lanes leave out a cable from a jack that carries nothing into its

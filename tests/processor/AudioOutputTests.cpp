@@ -459,7 +459,8 @@ std::vector<Cable> sixteenDeepCables (float sign)
 {
     std::vector<Cable> list;
     for (int i = 0; i < 16; ++i)
-        list.push_back (cable (static_cast<ModSource> (i % 5), static_cast<ModDestination> (i % 7),
+        list.push_back (cable (static_cast<ModSource> (i % tesk::numModSources),
+                               static_cast<ModDestination> (i % tesk::numModDestinations),
                                sign * (i % 2 == 0 ? 4.0f : -3.0f)));
     return list;
 }
