@@ -24,11 +24,12 @@ bench_run() {
         >>"$BENCH_RESULTS"
 }
 
-# The table: a row per benchmark, a column per build in the order the builds
-# first ran, each the median over the rounds in microseconds per block and,
-# after the first column, its change against the first build.
+# The table: a row per benchmark, a column per build (in the order of
+# BENCH_ORDER, names separated by commas, when it is set; else in the order
+# the builds first ran), each the median over the rounds in microseconds per
+# block and, after the first column, its change against the first build.
 bench_table() {
-    awk -F, '
+    awk -F, -v order="${BENCH_ORDER:-}" '
         function median(key,    n, i, j, v, tmp) {
             n = count[key]
             for (i = 1; i <= n; i++) v[i] = value[key, i]
@@ -43,6 +44,7 @@ bench_table() {
             if (!($1 in seenBuild)) { seenBuild[$1] = 1; builds[++numBuilds] = $1 }
         }
         END {
+            if (order != "") numBuilds = split(order, builds, ",")
             printf "%-40s", "benchmark (median us per block)"
             for (b = 1; b <= numBuilds; b++) printf " %18s", builds[b]
             printf "\n"

@@ -3,9 +3,9 @@
 # beside a second copy of this checkout's own program, whose difference from
 # the first shows the noise of the comparison (a machine like this one
 # drifts by a quarter over minutes). The programs take turns benchmark by
-# benchmark within every round, so that the drift falls on all of them
-# alike. The table gives each program's median time of one 512-sample block
-# and its change against the earlier revision.
+# benchmark within every round, in a new random order at every turn, so that
+# the drift falls on all of them alike. The table gives each program's median
+# time of one 512-sample block and its change against the earlier revision.
 #   bench-compare.sh REV [rounds] [benchmark filter]
 # Defaults: 7 rounds of the 8-note benchmarks, on every path. REV is checked
 # out into build/compare/REV (a git worktree) and built there.
@@ -54,18 +54,18 @@ round=1
 while [ "$round" -le "$rounds" ]; do
     echo "round $round of $rounds"
     for benchmark in $benchmarks; do
-        # The programs as pairs of arguments: name, then program.
-        i=1
-        while [ "$i" -lt "$#" ]; do
+        # The programs as pairs of arguments, name then program, taken in a
+        # random order.
+        for i in $(seq 1 2 "$#" | shuf); do
             eval "name=\${$i}; program=\${$((i + 1))}"
             case "$program" in
                 *.exe) bench_run "$name" "^$benchmark\$" "$ROOT/scripts/wine-run.sh" "$program" ;;
                 *) bench_run "$name" "^$benchmark\$" "$program" ;;
             esac
-            i=$((i + 2))
         done
     done
     round=$((round + 1))
 done
 echo
-bench_table
+BENCH_ORDER=$(i=1; while [ "$i" -lt "$#" ]; do eval "printf '%s,' \"\${$i}\""; i=$((i + 2)); done)
+BENCH_ORDER=${BENCH_ORDER%,} bench_table

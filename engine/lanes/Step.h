@@ -159,7 +159,7 @@ public:
     // of its steps what is placed there.
     //
     //   the input's tanh     sample n-1's VCA (13), the last stage's tanh
-    //   stage 0              sample n+1's front: frontToContour (1 to 6)
+    //   stage 0              sample n+1's front: frontToEnvelope (1 to 6)
     //   stage 1                                  frontPitches (7)
     //   stage 2              sample n-1's afterAmplifier (14 to 16);
     //                                            frontOscillatorsAndMixer (8 to 11)
@@ -180,7 +180,7 @@ public:
                                        "stages: a ladder of another length needs a plan of its own");
         Front previous, current, next;
         FloatLanes amp {};
-        frontToContour (current, count);
+        frontToEnvelope (current, count);
         frontPitches (current);
         frontOscillatorsAndMixer (current);
         frontCutoffAndVcaGain (current);
@@ -197,7 +197,7 @@ public:
 
             x = ladderStep<0> (x, current.openness);
             if (ahead)
-                frontToContour (next, count - (n + 1));
+                frontToEnvelope (next, count - (n + 1));
 
             x = ladderStep<1> (x, current.openness);
             if (ahead)
@@ -238,7 +238,7 @@ private:
     // The front's slices, in the order of Voice::renderSample's sections.
     // `samplesLeft` counts the samples of the run from this one on, whose
     // drift is yet to come.
-    __attribute__ ((always_inline)) void frontToContour (Front& front, int samplesLeft) noexcept
+    __attribute__ ((always_inline)) void frontToEnvelope (Front& front, int samplesLeft) noexcept
     {
         sequencer();
         glidePitch();
