@@ -31,6 +31,26 @@
 
 namespace tesk
 {
+
+// The modulation's data, outside the unnamed namespace below: the lanes keep
+// it in the state of their run, a class of the instruction set's own
+// namespace, and a type of data alone has no code to share.
+
+// The sources as they stand at the point of a sample where an input is read
+// (0 for those that have not run yet).
+template <typename Value>
+struct SourcesNow
+{
+    Value lfo, envelope, sampleHold, vco1, vco2, velocity;
+};
+
+// What the five output jacks carry into one input, in the order of ModSource.
+template <typename Value>
+struct JackValues
+{
+    Value lfo, envelope, sampleHold, vco2, velocity;
+};
+
 namespace
 {
 
@@ -101,14 +121,6 @@ inline bool feedsInput (const Cable& cable, int32_t input) noexcept
     return cable.destination == input && __builtin_isfinite (cable.depth);
 }
 
-// The sources as they stand at the point of a sample where an input is read
-// (0 for those that have not run yet).
-template <typename Value>
-struct SourcesNow
-{
-    Value lfo, envelope, sampleHold, vco1, vco2, velocity;
-};
-
 // The sources where LFO RATE is read (section 4): the LFO, the envelope and
 // the oscillators have not run yet, and the sample-and-hold has not clocked.
 template <typename Value>
@@ -124,13 +136,6 @@ SourcesNow<Value> sourcesAfterEnvelope (Value lfo, Value envelope, Value sampleH
 {
     return { lfo, envelope, sampleHold, Value {}, Value {}, velocity };
 }
-
-// What the five output jacks carry into one input, in the order of ModSource.
-template <typename Value>
-struct JackValues
-{
-    Value lfo, envelope, sampleHold, vco2, velocity;
-};
 
 // The patch field's routing: what each input hears of the sources. LFO RATE
 // is read before the LFO, the contour and the oscillators run (section 4),
