@@ -27,7 +27,9 @@ bench_run() {
 # The table: a row per benchmark, a column per build (in the order of
 # BENCH_ORDER, names separated by commas, when it is set; else in the order
 # the builds first ran), each the median over the rounds in microseconds per
-# block and, after the first column, its change against the first build.
+# block and, after the first column, its change against the first build: the
+# median of the changes within each round, which the machine's slow drift
+# moves the least (a round's runs follow each other within seconds).
 bench_table() {
     awk -F, -v order="${BENCH_ORDER:-}" '
         function median(key,    n, i, j, v, tmp) {
@@ -54,8 +56,21 @@ bench_table() {
                 first = median(builds[1] SUBSEP name)
                 for (b = 1; b <= numBuilds; b++) {
                     m = median(builds[b] SUBSEP name)
-                    if (b == 1 || first <= 0) printf " %18.1f", m
-                    else printf " %9.1f (%+5.1f%%)", m, 100 * (m / first - 1)
+                    # A build without the benchmark (a path it lacks) shows 0.
+                    if (b == 1 || first <= 0 || m <= 0) {
+                        printf " %18.1f", m
+                        continue
+                    }
+                    # The round-by-round changes, as a series of their own.
+                    key = "change" SUBSEP builds[b] SUBSEP name
+                    n = count[builds[b] SUBSEP name] < count[builds[1] SUBSEP name] ? \
+                        count[builds[b] SUBSEP name] : count[builds[1] SUBSEP name]
+                    count[key] = 0
+                    for (k = 1; k <= n; k++)
+                        if (value[builds[1] SUBSEP name, k] > 0)
+                            value[key, ++count[key]] = value[builds[b] SUBSEP name, k] / value[builds[1] SUBSEP name, k]
+                    change = count[key] > 0 ? 100 * (median(key) - 1) : 0
+                    printf " %9.1f (%+5.1f%%)", m, change
                 }
                 printf "\n"
             }
