@@ -29,9 +29,7 @@ fi
 
 # Linux: this checkout's release build, the earlier revision's, and a copy.
 build_release processor_benchmarks
-cmake -S "$OLD_SOURCE" -B "$OLD_SOURCE/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DORVIK_BUILD_TESTS=OFF -DORVIK_BUILD_TOOLS=OFF -DORVIK_BUILD_BENCHMARKS=ON
-cmake --build "$OLD_SOURCE/build-release" --parallel "$JOBS" --target processor_benchmarks
+build_release_of "$OLD_SOURCE" "$OLD_SOURCE/build-release" processor_benchmarks
 cp "$RELEASE_BUILD/benchmarks/processor_benchmarks" "$COMPARE/processor_benchmarks-copy"
 set -- "$rev" "$OLD_SOURCE/build-release/benchmarks/processor_benchmarks" \
     new "$RELEASE_BUILD/benchmarks/processor_benchmarks" \

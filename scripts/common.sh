@@ -11,7 +11,15 @@ RELEASE_BUILD="$ROOT/build/release"
 # configuration.
 build_release() {
     "$ROOT/scripts/setup.sh"
-    cmake -S "$ROOT" -B "$RELEASE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    build_release_of "$ROOT" "$RELEASE_BUILD" "$@"
+}
+
+# The release configuration of the source tree $1 (this checkout or
+# another revision's) in the folder $2, and the targets that follow built.
+build_release_of() {
+    source_tree=$1 build_folder=$2
+    shift 2
+    cmake -S "$source_tree" -B "$build_folder" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DORVIK_BUILD_TESTS=OFF -DORVIK_BUILD_BENCHMARKS=ON
-    cmake --build "$RELEASE_BUILD" --parallel "$JOBS" --target "$@"
+    cmake --build "$build_folder" --parallel "$JOBS" --target "$@"
 }
